@@ -27,11 +27,13 @@ private:
 
 namespace detail {
 // Where a handle's address landed in the map; refreshed when the map changes.
+// A slot without a region (unmapped, misaligned, or not wholly inside one
+// region) sends every access through the general path, which records it.
 struct Slot {
     Region* region = nullptr;
     uint8_t* mem = nullptr;      // direct bytes for plain memory regions
     uint32_t offset = 0;
-    uint32_t generation = 0;     // map generation the slot was resolved in
+    uint32_t generation = 0;     // map generation the slot was resolved in; 0 = never
     uint32_t cost_ns = 0;
 };
 }  // namespace detail

@@ -9,14 +9,26 @@
 
 namespace bus {
 
+constexpr uint64_t kDefaultAccessNs = 100;
+
 class Region {
 public:
+    Region() = default;
+    Region(const Region&) = delete;
+    Region& operator=(const Region&) = delete;
+    // A region still mapped when it dies is taken out of the map.
     virtual ~Region();
     // off is relative to the region base; width is 1, 2 or 4; values are the
-    // big-endian interpretation of the bytes at off.
+    // big-endian interpretation of the bytes at off. The map only passes
+    // aligned accesses that lie wholly inside the region.
     virtual uint32_t read(uint32_t off, unsigned width) = 0;
     virtual void write(uint32_t off, unsigned width, uint32_t value) = 0;
-    // Virtual nanoseconds one processor access costs.
+    // The back door: no side effects a processor cycle would have. Defaults
+    // forward to read/write, which suits plain storage.
+    virtual uint32_t peek(uint32_t off, unsigned width) { return read(off, width); }
+    virtual void poke(uint32_t off, unsigned width, uint32_t value) { write(off, width, value); }
+    // Virtual nanoseconds one processor access costs. Handles cache it; a
+    // region whose cost changes calls BusMap::invalidate().
     virtual uint64_t cost_ns(unsigned width) const;
     // Plain memory regions hand out their bytes for direct handle access.
     virtual uint8_t* direct_bytes() { return nullptr; }
@@ -43,11 +55,21 @@ public:
         bool write;
         const char* what;
     };
+    // Regions must not overlap; mapping at a base already in use replaces
+    // that entry. Overlaps throw std::invalid_argument.
     void map(BusAddr base, uint32_t size, Region& r);
     void unmap(BusAddr base);
+    void unmap_region(const Region& r);
     void clear();
+    // Makes every handle resolve again (e.g. after a region's cost changed).
+    void invalidate();
+
+    // The first kMaxKeptDiags records are kept; all are counted.
+    static constexpr uint32_t kMaxKeptDiags = 4096;
     const std::vector<Diag>& diagnostics() const;
+    uint64_t diagnostic_count() const { return diag_count_; }
     void clear_diagnostics();
+
     // Implementation detail used by handles; not for general use.
     struct Entry {
         uint32_t base;
@@ -55,18 +77,20 @@ public:
         Region* region;
     };
     const Entry* find(uint32_t addr) const;
-    uint32_t generation() const { return generation_; }
+    uint32_t generation() const;
     void diag(BusAddr a, unsigned width, bool write, const char* what);
 
 private:
-    std::vector<Entry> entries_;
+    std::vector<Entry> entries_;  // sorted by base
     std::vector<Diag> diags_;
-    uint32_t generation_ = 1;
+    uint64_t diag_count_ = 0;
+    mutable const Entry* last_ = nullptr;
 };
 
 BusMap& the_map();
 
-// Untimed access for the host and tests: no virtual time is charged.
+// Untimed access for the host and tests: no virtual time is charged and no
+// processor-side effect happens.
 uint32_t peek(BusAddr a, unsigned width);
 void poke(BusAddr a, unsigned width, uint32_t v);
 

@@ -1,0 +1,99 @@
+#include "bbm/codes/Crc.h"
+
+#include "core/include/ByteOrder.h"
+
+namespace {
+
+uint32_t Reflect(uint32_t v, int width) {
+    uint32_t r = 0;
+    for (int i = 0; i < width; ++i) {
+        r = (r << 1) | ((v >> i) & 1u);
+    }
+    return r;
+}
+
+uint32_t WidthMask(int width) {
+    return width == 32 ? 0xFFFFFFFFu : ((1u << width) - 1u);
+}
+
+}  // namespace
+
+
+bool Crc::Init(const Params& p) {
+    m_width = 0;
+    if (p.width < 8 || p.width > 32) {
+        return false;
+    }
+    const uint32_t mask = WidthMask(p.width);
+    m_refin = p.refin;
+    m_refout = p.refout;
+    m_xorout = p.xorout & mask;
+    if (p.refin) {
+        const uint32_t rpoly = Reflect(p.poly & mask, p.width);
+        for (uint32_t v = 0; v < 256; ++v) {
+            uint32_t r = v;
+            for (int b = 0; b < 8; ++b) {
+                r = (r & 1u) ? (r >> 1) ^ rpoly : r >> 1;
+            }
+            m_table[0][v] = r;
+        }
+        for (int k = 1; k < 8; ++k) {
+            for (uint32_t v = 0; v < 256; ++v) {
+                const uint32_t prev = m_table[k - 1][v];
+                m_table[k][v] = (prev >> 8) ^ m_table[0][prev & 0xFF];
+            }
+        }
+        m_start = Reflect(p.init & mask, p.width);
+    } else {
+        const int shift = 32 - p.width;
+        const uint32_t apoly = (p.poly & mask) << shift;
+        for (uint32_t v = 0; v < 256; ++v) {
+            uint32_t r = v << 24;
+            for (int b = 0; b < 8; ++b) {
+                r = (r & 0x80000000u) ? (r << 1) ^ apoly : r << 1;
+            }
+            m_table[0][v] = r;
+        }
+        m_start = (p.init & mask) << shift;
+    }
+    m_width = p.width;
+    return true;
+}
+
+uint32_t Crc::Update(uint32_t reg, const uint8_t* p, size_t n) const {
+    const auto& t0 = m_table[0];
+    if (!m_refin) {
+        for (size_t i = 0; i < n; ++i) {
+            reg = (reg << 8) ^ t0[(reg >> 24) ^ p[i]];
+        }
+        return reg;
+    }
+    size_t i = 0;
+    if (m_width == 32) {
+        const auto& t1 = m_table[1];
+        const auto& t2 = m_table[2];
+        const auto& t3 = m_table[3];
+        const auto& t4 = m_table[4];
+        const auto& t5 = m_table[5];
+        const auto& t6 = m_table[6];
+        const auto& t7 = m_table[7];
+        for (; i + 8 <= n; i += 8) {
+            const uint32_t a = reg ^ load_le32(p + i);
+            const uint32_t b = load_le32(p + i + 4);
+            reg = t7[a & 0xFF] ^ t6[(a >> 8) & 0xFF] ^ t5[(a >> 16) & 0xFF] ^ t4[a >> 24] ^
+                  t3[b & 0xFF] ^ t2[(b >> 8) & 0xFF] ^ t1[(b >> 16) & 0xFF] ^ t0[b >> 24];
+        }
+    }
+    for (; i < n; ++i) {
+        reg = (reg >> 8) ^ t0[(reg ^ p[i]) & 0xFF];
+    }
+    return reg;
+}
+
+uint32_t Crc::Finish(uint32_t reg) const {
+    uint32_t v = m_refin ? reg : reg >> (32 - m_width);
+    if (m_refin != m_refout) {
+        v = Reflect(v, m_width);
+    }
+    return (v ^ m_xorout) & WidthMask(m_width);
+}

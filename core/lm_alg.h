@@ -1,0 +1,4 @@
+#pragma once
+
+// The module process body; it never returns.
+void LmAlgInit();

@@ -1,0 +1,83 @@
+#include "platform/host/JobReport.h"
+
+#include <nlohmann/json.hpp>
+
+namespace host {
+
+namespace {
+
+using nlohmann::json;
+
+json error_json(const FlashProgError& e) {
+    return json{{"code", e.code}, {"text", e.text}, {"file", e.file}, {"line", e.line}};
+}
+
+}  // namespace
+
+std::string report_json(const JobReport& r) {
+    json j;
+    j["exit_status"] = r.exit_status;
+    json ops = json::array();
+    for (const OperationRecord& o : r.operations) {
+        json op{{"name", o.name}, {"passed", o.passed}, {"device_time_us", o.device_time_us}};
+        op["result"] = o.has_error ? json(nullptr) : json(o.result);
+        op["error"] = o.has_error ? error_json(o.error) : json(nullptr);
+        ops.push_back(op);
+    }
+    j["operations"] = ops;
+    json sockets = json::array();
+    for (const SocketReport& s : r.sockets) {
+        json f = json::array();
+        for (const SocketFailure& x : s.failures)
+            f.push_back(json{{"op", x.op}, {"address", x.address}, {"block", x.block}, {"page", x.page},
+                             {"data", x.data}});
+        sockets.push_back(json{{"dut", s.dut},
+                               {"socket", socket_of_dut(s.dut)},
+                               {"populated", s.populated},
+                               {"verdict", s.verdict},
+                               {"failures", f}});
+    }
+    j["sockets"] = sockets;
+    j["event_log"] = r.event_log;
+    j["scheme"] = r.has_scheme ? json{{"id", r.scheme_id}, {"name", r.scheme_name}} : json(nullptr);
+    j["device_time_us"] = r.device_time_us;
+
+    j["usage_errors"] = r.usage_errors;
+    j["messages"] = r.messages;
+    j["handshake"] = r.handshake_ok;
+    j["destruction_answered"] = r.destruction_answered;
+    j["module_buffer_live"] = r.module_buffer_live;
+    json leaks = json::array();
+    for (const HostMemory::Block& b : r.leaks)
+        leaks.push_back(json{{"seq", b.seq}, {"size", b.size}, {"operation", b.context}});
+    j["host_memory_leaked"] = json{{"count", r.leaks.size()}, {"bytes", r.leaked_bytes}, {"blocks", leaks}};
+    j["scan_unclosed"] = r.scan_unclosed;
+    j["irq_depth"] = r.irq_depth;
+    j["diagnostics"] = r.diagnostics;
+    j["platform_diagnostics"] = r.platform_diagnostics;
+    j["bus_diagnostics"] = r.bus_diagnostic_count;
+    json exc = json::array();
+    for (const ExceptionRecord& e : r.exceptions) {
+        json x = error_json(e.error);
+        x["operation"] = e.operation;
+        x["time_us"] = e.time_us;
+        exc.push_back(x);
+    }
+    j["exceptions"] = exc;
+    j["settings_unread"] = r.settings_unread;
+    json mis = json::array();
+    for (const MisComparePolicy::Record& m : r.miscompares)
+        mis.push_back(json{{"op", m.op},
+                           {"mask", m.mask},
+                           {"address", m.address},
+                           {"data", m.data},
+                           {"answer", m.answer},
+                           {"operation", m.operation},
+                           {"time_us", m.time_ns / 1000}});
+    j["miscompares"] = mis;
+    j["selection_commits"] = r.selection_commits;
+    // Module texts need not be UTF-8; replace what is not.
+    return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace host

@@ -1,0 +1,70 @@
+// What a job produced: per-operation results, socket verdicts, the event log,
+// the scheme and the after-job checks; and its JSON form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/include/FlashProgAPI.h"
+#include "platform/host/HostMemory.h"
+#include "platform/host/MisComparePolicy.h"
+#include "platform/host/SocketTable.h"
+
+namespace host {
+
+struct OperationRecord {
+    std::string name;
+    int32_t result = 0;  // the int returned; 0 for operations without one
+    bool passed = false;
+    bool has_error = false;
+    FlashProgError error;
+    uint64_t device_time_us = 0;
+};
+
+struct ExceptionRecord {
+    std::string operation;
+    FlashProgError error;
+    uint64_t time_us;
+};
+
+struct SocketReport {
+    int dut;
+    bool populated;
+    std::string verdict;  // "pass", "fail" or "empty"
+    std::vector<SocketFailure> failures;
+};
+
+struct JobReport {
+    int exit_status = 0;
+    std::vector<std::string> usage_errors;  // exit 2
+    std::vector<std::string> messages;      // job-level findings ("handshake: no algorithm", ...)
+    bool handshake_ok = false;
+    bool destruction_answered = false;
+    std::vector<OperationRecord> operations;
+    std::vector<SocketReport> sockets;
+    std::vector<std::string> event_log;
+    bool has_scheme = false;
+    uint32_t scheme_id = 0;
+    std::string scheme_name;
+    uint64_t device_time_us = 0;
+
+    // After-job checks.
+    uint32_t module_buffer_live = 0;
+    std::vector<HostMemory::Block> leaks;
+    uint64_t leaked_bytes = 0;
+    bool scan_unclosed = false;
+    unsigned irq_depth = 0;
+    std::vector<std::string> diagnostics;           // host
+    std::vector<std::string> platform_diagnostics;  // shell, board, bus, models
+    uint64_t bus_diagnostic_count = 0;
+    std::vector<ExceptionRecord> exceptions;
+    std::vector<std::string> settings_unread;
+    std::vector<MisComparePolicy::Record> miscompares;
+    uint32_t selection_commits = 0;
+    bool device_files_allowed = false;
+};
+
+std::string report_json(const JobReport& r);
+
+}  // namespace host

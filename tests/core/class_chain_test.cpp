@@ -1,0 +1,164 @@
+// The algorithm class chain: defaults that refuse, type words, the support
+// query, the supplies and destruction by type.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/DeviceFactory.h"
+#include "core/DeviceTables.h"
+#include "core/LM_Phapi.h"
+#include "core/include/FlashAlg64.h"
+#include "core/include/LoadModule.h"
+#include "core/stdnand.h"
+#include "tests/core/module_fixture.h"
+#include "tests/support/ForkChild.h"
+
+namespace {
+
+using coretest::debug_texts;
+using coretest::join;
+using coretest::MiniPlatform;
+
+std::string run_child(const std::function<std::string()>& body) {
+    const auto r = forkchild::run(body);
+    EXPECT_TRUE(forkchild::Succeeded(r)) << r.describe();
+    return r.report;
+}
+
+template <typename F>
+std::string raised(F f) {
+    try {
+        f();
+    } catch (const FlashProgError& e) {
+        return std::to_string(e.code) + " " + e.file + (e.has_text ? " text" : " no-text");
+    }
+    return "returned";
+}
+
+struct DefaultCase {
+    const char* name;
+    std::function<void(FlashAlg64&)> call;
+};
+
+class StdNandDefaults : public ::testing::TestWithParam<DefaultCase> {};
+
+TEST_P(StdNandDefaults, RaiseNotSupportedNamingFlashAlg64) {
+    const DefaultCase c = GetParam();
+    const std::string report = run_child([c] {
+        MiniPlatform p;
+        QSAlgorithm* qs = AlgoCreate();
+        qs->ProgApiPtrSet(&p.host());
+        return raised([&] { c.call(*FlashAlg64::FromQSAlgorithm(qs)); });
+    });
+    EXPECT_EQ(report, "33 include/FlashAlg64 no-text");
+}
+
+ImagePageInfo g_window{};
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, StdNandDefaults,
+    ::testing::Values(DefaultCase{"Program", [](FlashAlg64& a) { static_cast<FlashAlg&>(a).Program(); }},
+                      DefaultCase{"Function1", [](FlashAlg64& a) { a.Function1(nullptr, 0); }},
+                      DefaultCase{"Op3", [](FlashAlg64& a) { a.Op3(nullptr, 0); }},
+                      DefaultCase{"EraseBlock", [](FlashAlg64& a) { a.EraseBlock(0); }},
+                      DefaultCase{"ProtectBlock", [](FlashAlg64& a) { a.ProtectBlock(0); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ClassChain, PlainFlashAlgDefaultsNameTheirOwnFile) {
+    const std::string report = run_child([] {
+        MiniPlatform p;
+        FlashAlg alg(&_parms, &_pins, &_sects);
+        alg.ProgApiPtrSet(&p.host());
+        std::string out = raised([&] { alg.IDCheck(); }) + "\n";
+        out += raised([&] { alg.Read(); }) + "\n";
+        out += "type " + std::to_string(alg.AlgoTypeGet()) + " api " + std::to_string(alg.APITypeGet()) +
+               " sectors " + std::to_string(alg.GetNumSectors()) + "\n";
+        return out;
+    });
+    EXPECT_EQ(report, "33 include/FlashAlg no-text\n33 include/FlashAlg no-text\ntype 2 api 2 sectors 1024\n");
+}
+
+TEST(ClassChain, TypeWordsAndSupportQuery) {
+    const std::string report = run_child([] {
+        QSAlgorithm* qs = AlgoCreate();
+        FlashAlg64* whole = FlashAlg64::FromQSAlgorithm(qs);
+        AlgImagePaging* paging = whole;
+        void* out = &out;
+        std::string r = "type " + std::to_string(qs->AlgoTypeGet()) + " word " + std::to_string(qs->AlgoTypeWord()) + "\n";
+        const bool q1 = paging->IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_1, &out);
+        r += "query1 " + std::to_string(q1) + " cleared " + std::to_string(out == nullptr) + "\n";
+        out = &out;
+        const bool q0 = paging->IsSupported(AlgorithmTypes::ALG_SUPPORT_BASIC, &out);
+        r += "query0 " + std::to_string(q0) + " cleared " + std::to_string(out == nullptr) + "\n";
+        r += "null-out " + std::to_string(paging->IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_1, nullptr)) + "\n";
+        r += raised([&] { paging->IsSupported(AlgorithmTypes::ALG_SUPPORT_STREAMING, nullptr); }) + "\n";
+        return r;
+    });
+    EXPECT_EQ(report, "type 5 word " + std::to_string(0x80000005u) +
+                          "\nquery1 0 cleared 1\nquery0 1 cleared 1\nnull-out 0\n552 stdnand no-text\n");
+}
+
+TEST(ClassChain, FactoryTakesOneElementEachAndDestructReleasesExactlyOne) {
+    const std::string report = run_child([] {
+        std::string out;
+        QSAlgorithm* first = AlgoCreate();
+        out += "after one " + std::to_string(lm_buffer_live_elements()) + "\n";
+        QSAlgorithm* second = AlgoCreate();
+        out += "after two " + std::to_string(lm_buffer_live_elements()) + " distinct " +
+               std::to_string(first != second) + "\n";
+        QSAlgorithm::AlgorithmDestruct(second);
+        out += "after destruct " + std::to_string(lm_buffer_live_elements()) + "\n";
+        QSAlgorithm::AlgorithmDestruct(nullptr);
+        out += "after null " + std::to_string(lm_buffer_live_elements()) + "\n";
+        return out + join(debug_texts());
+    });
+    EXPECT_EQ(report,
+              "after one 1\nafter two 2 distinct 1\nafter destruct 1\nafter null 1\n"
+              "QSAlgorithm Constructed\nStdNand CtorInit\nQSAlgorithm Constructed\nStdNand CtorInit\n"
+              "QSAlg Destruct: manual delete from LM_Phapi buffer\nStdNand dtor\n");
+}
+
+TEST(ClassChain, SuppliesAtTheTableLevelsThenOff) {
+    const std::string report = run_child([] {
+        MiniPlatform p;
+        QSAlgorithm* qs = AlgoCreate();
+        qs->ProgApiPtrSet(&p.host());
+        qs->QSAlgorithm::PowerUp();
+        qs->QSAlgorithm::PowerDown();
+        std::string out;
+        for (const auto& c : p.host().supply_calls())
+            out += std::to_string(c.supply) + ":" + std::to_string(c.level) + (c.apply ? "a " : " ");
+        return out;
+    });
+    EXPECT_EQ(report, "1:180a 2:800a 3:170a 1:0a 2:0a 3:0a ");
+}
+
+TEST(ClassChain, InitializeFillsTheHostValues) {
+    const std::string report = run_child([] {
+        MiniPlatform p;
+        QSAlgorithm* qs = AlgoCreate();
+        qs->ProgApiPtrSet(&p.host());
+        qs->QSAlgorithm::Initialize();
+        return join(debug_texts());
+    });
+    EXPECT_NE(report.find("QSAlgorithm Initialized\n"), std::string::npos) << report;
+}
+
+TEST(DeviceTables, LayoutAndValues) {
+    EXPECT_EQ(_parms.mfrId, 0xAD);
+    EXPECT_EQ(_parms.devId, 0xA1);
+    EXPECT_EQ(_parms.numSectors, 1024u);
+    EXPECT_EQ(_parms.bbMarkDefault, 0x8000u);
+    EXPECT_EQ(_sects.range[1].start, 1023u * 64 * 2112);
+    EXPECT_EQ(_sects.range[1].end, 1024u * 64 * 2112 - 1);
+    uint32_t used = 0;
+    for (const auto& e : _pins.entry)
+        if (e.pin != kDevPinEmpty || e.function != 0) ++used;
+    EXPECT_EQ(used, 18u);
+    EXPECT_EQ(_pins.entry[125].pin, 0x03u);
+    EXPECT_EQ(_pins.entry[125].function, 11u);
+    EXPECT_EQ(alg_params.pinCE, 8u);
+    EXPECT_EQ(alg_params.readTimeout, 300u);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The job runner against the module, each job in a forked child (one job per
+// module life), and the report's JSON shape.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/host/JobRunner.h"
+#include "tests/support/ForkChild.h"
+
+namespace {
+
+using nlohmann::json;
+
+// Runs one job in a child and hands back its report.
+json run_job(const std::function<host::HostConfig()>& make_cfg, forkchild::Result* out = nullptr) {
+    const forkchild::Result r = forkchild::run([&] {
+        host::JobRunner runner(make_cfg());
+        return host::report_json(runner.run());
+    });
+    if (out) *out = r;
+    EXPECT_TRUE(forkchild::Succeeded(r)) << r.describe();
+    if (!forkchild::Succeeded(r)) return json();
+    return json::parse(r.report);
+}
+
+TEST(Runner, HandshakeOnlyJob) {
+    const json j = run_job([] {
+        host::HostConfig cfg;
+        cfg.ops.clear();
+        return cfg;
+    });
+    ASSERT_TRUE(j.is_object());
+    EXPECT_EQ(j["exit_status"], 0) << j.dump(2);
+    EXPECT_TRUE(j["handshake"].get<bool>());
+    EXPECT_TRUE(j["destruction_answered"].get<bool>());
+    EXPECT_TRUE(j["operations"].empty());
+    EXPECT_TRUE(j["scheme"].is_null());
+    EXPECT_EQ(j["module_buffer_live"], 0);
+    ASSERT_EQ(j["sockets"].size(), 4u);
+    for (int d = 0; d < 4; ++d) {
+        EXPECT_EQ(j["sockets"][d]["dut"], d);
+        EXPECT_EQ(j["sockets"][d]["socket"], 4 - d);
+        EXPECT_EQ(j["sockets"][d]["verdict"], "pass");
+    }
+    EXPECT_EQ(j["host_memory_leaked"]["count"], 0);
+}
+
+TEST(Runner, SettingThatIsNoNumberAtHandshakeEndsWithExit2) {
+    const json j = run_job([] {
+        host::HostConfig cfg;
+        cfg.set_options = {"Debug Messages in Eventlog=yes"};
+        return cfg;
+    });
+    ASSERT_TRUE(j.is_object());
+    EXPECT_EQ(j["exit_status"], 2) << j.dump(2);
+    ASSERT_EQ(j["usage_errors"].size(), 1u);
+    EXPECT_EQ(j["usage_errors"][0], "setting \"Debug Messages in Eventlog\" has value \"yes\", which is not a number");
+    // The module caught the raise; the job still ran no operation and wrote nothing.
+    EXPECT_TRUE(j["operations"].empty());
+    EXPECT_FALSE(j["device_files_allowed"].get<bool>());
+    EXPECT_TRUE(j["destruction_answered"].get<bool>());
+}
+
+TEST(Runner, FailedInitializeStopsWithoutPowerDown) {
+    const json j = run_job([] {
+        host::HostConfig cfg;
+        cfg.fpga_version = 0x0007;  // a standard FPGA below version 8 is refused
+        return cfg;
+    });
+    ASSERT_TRUE(j.is_object());
+    EXPECT_EQ(j["exit_status"], 1) << j.dump(2);
+    ASSERT_EQ(j["operations"].size(), 1u) << j.dump(2);
+    const json& op = j["operations"][0];
+    EXPECT_EQ(op["name"], "initialize");
+    EXPECT_TRUE(op["result"].is_null());
+    ASSERT_TRUE(op["error"].is_object());
+    EXPECT_EQ(op["error"]["code"], 553);
+    EXPECT_EQ(op["error"]["text"], "wrong FPGA version");
+    EXPECT_FALSE(op["passed"].get<bool>());
+    EXPECT_TRUE(j["scheme"].is_null());
+    EXPECT_TRUE(j["destruction_answered"].get<bool>());
+    ASSERT_EQ(j["exceptions"].size(), 1u);
+    EXPECT_EQ(j["exceptions"][0]["operation"], "initialize");
+}
+
+TEST(Runner, UsageErrorsBeforeTheModuleStarts) {
+    struct Case {
+        std::function<void(host::HostConfig&)> set;
+        const char* part;
+    };
+    const std::vector<Case> cases = {
+        {[](host::HostConfig& c) { c.ops = {"initialize", "erase"}; }, "\"erase\""},
+        {[](host::HostConfig& c) { c.settings_text = "A=1\nbroken\n"; c.settings_name = "s.set"; }, "s.set:2: "},
+        {[](host::HostConfig& c) { c.set_options = {"A=1", "A=2"}; }, "--set:2: "},
+        {[](host::HostConfig& c) { c.image_bytes = std::vector<uint8_t>(2111, 0); }, "2112-byte pages"},
+        {[](host::HostConfig& c) { c.board_profile = "nonesuch"; }, "nonesuch"},
+    };
+    // No module life is used: all of them run in one child.
+    const forkchild::Result r = forkchild::run([&] {
+        std::string out;
+        for (const Case& c : cases) {
+            host::HostConfig cfg;
+            c.set(cfg);
+            host::JobRunner runner(cfg);
+            const host::JobReport rep = runner.run();
+            out += std::to_string(rep.exit_status) + "|" + (rep.usage_errors.empty() ? "" : rep.usage_errors[0]) + "\n";
+        }
+        return out;
+    });
+    ASSERT_TRUE(forkchild::Succeeded(r)) << r.describe();
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < r.report.size()) {
+        const size_t nl = r.report.find('\n', pos);
+        lines.push_back(r.report.substr(pos, nl - pos));
+        pos = nl + 1;
+    }
+    ASSERT_EQ(lines.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(lines[i].rfind("2|", 0), 0u) << lines[i];
+        EXPECT_NE(lines[i].find(cases[i].part), std::string::npos) << lines[i];
+    }
+}
+
+TEST(Runner, SecondJobInOneModuleLifeIsRefused) {
+    const forkchild::Result r = forkchild::run([] {
+        host::HostConfig cfg;
+        cfg.ops.clear();
+        host::JobRunner first(cfg);
+        const host::JobReport a = first.run();
+        host::JobRunner second(cfg);
+        const host::JobReport b = second.run();
+        return std::to_string(a.exit_status) + " " + std::to_string(b.exit_status) + " " +
+               (b.messages.empty() ? "" : b.messages[0]);
+    });
+    ASSERT_TRUE(forkchild::Succeeded(r)) << r.describe();
+    EXPECT_EQ(r.report, "0 1 one job per module life: this process has already run a job");
+}
+
+TEST(Report, JsonShape) {
+    host::JobReport r;
+    r.exit_status = 1;
+    host::OperationRecord ok;
+    ok.name = "program";
+    ok.result = 0;
+    ok.passed = true;
+    host::OperationRecord bad;
+    bad.name = "erase";
+    bad.has_error = true;
+    bad.error.code = 553;
+    bad.error.text = "text \xFF";  // not UTF-8: still written
+    bad.error.file = "stdnand";
+    bad.error.line = 42;
+    r.operations = {ok, bad};
+    r.sockets.push_back(host::SocketReport{0, true, "fail", {host::SocketFailure{3, 4101, 1, 5, 192}}});
+    r.sockets.push_back(host::SocketReport{3, false, "empty", {}});
+    r.event_log = {"line one\n"};
+    r.has_scheme = true;
+    r.scheme_id = 1;
+    r.scheme_name = "Skip Bad Blocks";
+    r.device_time_us = 1234;
+    const json j = json::parse(host::report_json(r));
+    EXPECT_EQ(j["operations"][0]["name"], "program");
+    EXPECT_EQ(j["operations"][0]["result"], 0);
+    EXPECT_TRUE(j["operations"][0]["error"].is_null());
+    EXPECT_TRUE(j["operations"][1]["result"].is_null());
+    EXPECT_EQ(j["operations"][1]["error"]["code"], 553);
+    EXPECT_EQ(j["operations"][1]["error"]["file"], "stdnand");
+    EXPECT_EQ(j["operations"][1]["error"]["line"], 42);
+    EXPECT_TRUE(j["operations"][1]["error"]["text"].is_string());
+    const json& s = j["sockets"][0];
+    EXPECT_EQ(s["dut"], 0);
+    EXPECT_EQ(s["socket"], 4);
+    EXPECT_EQ(s["populated"], true);
+    EXPECT_EQ(s["verdict"], "fail");
+    EXPECT_EQ(s["failures"][0], json::parse(R"({"op": 3, "address": 4101, "block": 1, "page": 5, "data": 192})"));
+    EXPECT_EQ(j["sockets"][1]["socket"], 1);
+    EXPECT_EQ(j["event_log"][0], "line one\n");
+    EXPECT_EQ(j["scheme"], json::parse(R"({"id": 1, "name": "Skip Bad Blocks"})"));
+    EXPECT_EQ(j["device_time_us"], 1234);
+    r.has_scheme = false;
+    EXPECT_TRUE(json::parse(host::report_json(r))["scheme"].is_null());
+}
+
+}  // namespace

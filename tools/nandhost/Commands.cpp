@@ -1,0 +1,148 @@
+#include "tools/nandhost/Commands.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "core/include/SchemeRegistry.h"
+#include "platform/host/JobRunner.h"
+#include "platform/ose/shell.h"
+#include "tools/nandhost/Demo.h"
+
+namespace nandhost {
+
+namespace {
+
+constexpr int kUsage = 2;
+
+std::atomic<bool> g_operator_abort{false};
+
+extern "C" void on_sigint(int) { g_operator_abort.store(true); }
+
+int usage(const std::string& text) {
+    std::cerr << "nandhost: " << text << "\n";
+    return kUsage;
+}
+
+bool write_text(const std::string& path, const std::string& text, std::string& error) {
+    const std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out || !(out << text) || !out.flush()) {
+            error = path + ": cannot write";
+            std::remove(tmp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        error = path + ": cannot write";
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string scheme_name(uint32_t id) {
+    const char* n = lm_scheme_name(id);
+    return n ? n : "";
+}
+
+// Options the platform cannot honour yet end the job before it starts.
+bool unsupported(const RunOptions& o, std::string& what) {
+    if (o.devices) what = "--devices (device folders)";
+    else if (!o.bad.empty()) what = "--bad (factory bad blocks on simulated devices)";
+    else if (!o.faults.empty()) what = "--fault (simulated device faults)";
+    else if (o.stream) what = "--stream (the FPGA image stream)";
+    else return false;
+    return true;
+}
+
+host::HostConfig config_from(const RunOptions& o) {
+    host::HostConfig cfg;
+    if (o.settings_file) cfg.settings_file = *o.settings_file;
+    for (const auto& kv : o.sets) cfg.set_options.push_back(kv.first + "=" + kv.second);
+    if (o.image) cfg.image_file = *o.image;
+    cfg.ops = o.ops;
+    cfg.sockets = static_cast<uint8_t>(o.sockets);
+    cfg.blocks = o.blocks;
+    cfg.erase_blocks = o.erase_blocks;
+    cfg.fpga_kind = o.fpga;
+    if (o.fpga_version) cfg.fpga_version = static_cast<uint16_t>(*o.fpga_version);
+    if (o.fpga_revision) cfg.fpga_revision = static_cast<uint8_t>(*o.fpga_revision);
+    cfg.stream = o.stream;
+    cfg.window_blocks = o.window_blocks;
+    if (o.read_out) cfg.read_out_file = *o.read_out;
+    if (o.log) cfg.log_file = *o.log;
+    cfg.operator_abort = &g_operator_abort;
+    return cfg;
+}
+
+void print_summary(const host::JobReport& r) {
+    for (const auto& op : r.operations) {
+        std::cout << "  " << op.name << ": ";
+        if (op.has_error)
+            std::cout << "error " << op.error.code << (op.error.text.empty() ? "" : " \"" + op.error.text + "\"");
+        else
+            std::cout << "result " << op.result << (op.passed ? " (pass)" : " (fail)");
+        std::cout << "\n";
+    }
+    for (const auto& s : r.sockets) {
+        std::cout << "  socket " << (4 - s.dut) << " (DUT " << s.dut << "): " << s.verdict << "\n";
+    }
+    for (const auto& m : r.messages) std::cout << "  note: " << m << "\n";
+}
+
+}  // namespace
+
+int run_job(const host::HostConfig& cfg, const std::optional<std::string>& report_path,
+            const std::optional<std::string>& debug_log, bool print_debug, host::JobReport* out) {
+    std::signal(SIGINT, on_sigint);
+    host::JobRunner runner(cfg);
+    runner.set_scheme_namer(scheme_name);
+    host::JobReport r = runner.run();
+    for (const auto& e : r.usage_errors) std::cerr << "nandhost: " << e << "\n";
+    std::string error;
+    if (report_path && !write_text(*report_path, host::report_json(r), error)) {
+        std::cerr << "nandhost: " << error << "\n";
+        if (r.exit_status == 0) r.exit_status = 1;
+    }
+    if (debug_log && !write_text(*debug_log, ose::debug_raw(), error)) {
+        std::cerr << "nandhost: " << error << "\n";
+        if (r.exit_status == 0) r.exit_status = 1;
+    }
+    if (print_debug)
+        for (const auto& line : ose::debug_lines()) std::cout << line.text << "\n";
+    const int status = r.exit_status;
+    if (out) *out = std::move(r);
+    return status;
+}
+
+int run_command(const RunOptions& options) {
+    std::string what;
+    if (unsupported(options, what)) return usage(what + " is not available in this build yet");
+    host::JobReport r;
+    const int status = run_job(config_from(options), options.report, options.debug_log, false, &r);
+    if (r.usage_errors.empty()) print_summary(r);
+    return status;
+}
+
+int handshake_command() {
+    host::HostConfig cfg;
+    cfg.ops.clear();
+    return run_job(cfg, std::nullopt, std::nullopt, true, nullptr);
+}
+
+int schemes_command() {
+    SchemeListing s{};
+    for (uint32_t i = 0; i < lm_scheme_count(); ++i) {
+        if (!lm_scheme_at(i, &s)) continue;
+        std::printf("%3u  id %3u  %-40s  %s\n", i, s.unique_id, s.name ? s.name : "", s.file ? s.file : "");
+    }
+    return 0;
+}
+
+}  // namespace nandhost

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/host/HostConfig.h"
+#include "platform/host/JobReport.h"
+
+namespace nandhost {
+
+// Runs one job; writes the report and debug stream when asked. Returns the exit status.
+int run_job(const host::HostConfig& cfg, const std::optional<std::string>& report_path,
+            const std::optional<std::string>& debug_log, bool print_debug, host::JobReport* out);
+
+}  // namespace nandhost
