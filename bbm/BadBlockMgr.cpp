@@ -86,8 +86,11 @@ void BadBlockMgr::Raise(uint32_t code, uint16_t line, const char* file, const ch
 // ---------------------------------------------------------------- placement
 
 void* BadBlockMgr::operator new(size_t size, ALIGNED_BUF_E) {
-    // AlignedBufGet raises 31 itself when the buffer is exhausted.
-    return LM_Phapi::AlignedBufGet(static_cast<uint32_t>(size), kSchemeObjectAlign);
+    // AlignedBufGet raises 31 itself when the buffer is exhausted; without a
+    // host it only prints, and a constructor must never run on null.
+    void* p = LM_Phapi::AlignedBufGet(static_cast<uint32_t>(size), kSchemeObjectAlign);
+    if (p == nullptr) ExcErrorMsg(31, __LINE__, kFrameworkFile, "unable to alloc scheme object");
+    return p;
 }
 
 void BadBlockMgr::operator delete(void* p, ALIGNED_BUF_E) {

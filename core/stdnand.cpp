@@ -213,16 +213,19 @@ void StdNand::ReleaseHostBuffer(uint8_t*& p) {
 
 int StdNand::Protect() {
     dbgprintf("StdNand::Protect()\n");
+    RequireInitialized(__LINE__);
     SwitchToDie(0, nullptr);
     return 0;
 }
 
 int StdNand::VerifySecProt() {
+    RequireInitialized(__LINE__);
     SwitchToDie(0, nullptr);
     return 0;
 }
 
 int StdNand::ReadSecProt() {
+    RequireInitialized(__LINE__);
     SwitchToDie(0, nullptr);
     return 0;
 }

@@ -173,6 +173,7 @@ protected:
     uint16_t BadMarkCompare();
     uint32_t MarkColumn();
     bool TwoCommandRead() const;
+    bool SmallPage16() const;
     // Takes only the DUTs of the die that have a block in this translation.
     bool TakePartInBlock(uint32_t die, const uint32_t* dies);
     void RequireInitialized(uint16_t line);

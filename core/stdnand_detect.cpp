@@ -52,8 +52,13 @@ int StdNand::GetRealBBMarkPage(int, int k) {
     return k;
 }
 
+bool StdNand::SmallPage16() const { return m_DataWidth == 16 && m_PageSize < 1024; }
+
 uint32_t StdNand::MarkColumn() {
-    uint32_t column = m_bb_mgr_p->HasSpecialBBmark() ? 0 : m_BadBlkmarkOffset;
+    // A mark description walks the spare from its first word; the 16-bit
+    // small-page description carries the mark position itself.
+    const bool described = m_bb_mgr_p->HasSpecialBBmark() || SmallPage16();
+    uint32_t column = described ? 0 : m_BadBlkmarkOffset;
     if (TwoCommandRead()) column += m_PageSize;
     return column;
 }
@@ -247,7 +252,7 @@ uint16_t StdNand::BadMarkCompare() {
     uint16_t r;
     if (m_bb_mgr_p->HasSpecialBBmark())
         r = SpecialBBmarkCompare(m_bb_mgr_p->GetSpecialBBmark());
-    else if (m_DataWidth == 16 && m_PageSize < 1024)
+    else if (SmallPage16())
         r = SpecialBBmarkCompare(m_BBmark16SmallPage);
     else
         r = GangRead();

@@ -92,7 +92,7 @@ void StdNand::ReadMarkSettings() {
     uint32_t v = 0;
     if (m_flash_api_p->SFValueGet("BB: max allowed", &v) && v < m_DevBlocks) m_BlkBadMax = v;
 
-    const bool smallPage16 = m_DataWidth == 16 && m_PageSize < 1024;
+    const bool smallPage16 = SmallPage16();
     if (m_flash_api_p->SFValueGet("BB: mark position", &v) && v < m_SpareSize) {
         m_BadBlkmarkOffset = v;
         if (smallPage16) {

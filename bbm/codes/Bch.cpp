@@ -137,69 +137,80 @@ inline void LsbPos(int j, int r, int& word, int& bit) {
     bit = q % 64;
 }
 
+// Message bytes through the adaptor, four at a time where they last.
+struct Source {
+    const uint8_t* p;
+    size_t n;
+    uint8_t x;
+    bool swap;
+    uint8_t At(size_t i) const { return static_cast<uint8_t>((swap && (i ^ 1) < n ? p[i ^ 1] : p[i]) ^ x); }
+};
+
+// Register as NW 64-bit words. MSB-first: word 0 holds the highest powers;
+// LSB-first (reflected): word 0 holds x^(r-1) at bit 0.
 template <int NW>
-void FeedMsb(uint64_t* st, const uint64_t* table, const uint8_t* p, size_t n, uint32_t adapt) {
+void FeedMsb(uint64_t* st, const uint64_t* table, const Source& src) {
+    constexpr size_t kSlice = 256 * NW;
     uint64_t w[NW];
     for (int i = 0; i < NW; ++i) {
         w[i] = st[i];
     }
-    const uint8_t x = (adapt & Bch::kComplement) ? 0xFF : 0x00;
-    auto step = [&](uint8_t byte) {
-        const uint64_t* row = table + NW * ((w[0] >> 56) ^ static_cast<uint8_t>(byte ^ x));
-        for (int i = 0; i + 1 < NW; ++i) {
-            w[i] = ((w[i] << 8) | (w[i + 1] >> 56)) ^ row[i];
+    size_t i = 0;
+    for (; i + 4 <= src.n; i += 4) {
+        const uint32_t u = static_cast<uint32_t>(w[0] >> 32) ^
+                           ((uint32_t{src.At(i)} << 24) | (uint32_t{src.At(i + 1)} << 16) |
+                            (uint32_t{src.At(i + 2)} << 8) | src.At(i + 3));
+        const uint64_t* r3 = table + 3 * kSlice + NW * (u >> 24);
+        const uint64_t* r2 = table + 2 * kSlice + NW * ((u >> 16) & 0xFF);
+        const uint64_t* r1 = table + 1 * kSlice + NW * ((u >> 8) & 0xFF);
+        const uint64_t* r0 = table + NW * (u & 0xFF);
+        for (int k = 0; k + 1 < NW; ++k) {
+            w[k] = ((w[k] << 32) | (w[k + 1] >> 32)) ^ r3[k] ^ r2[k] ^ r1[k] ^ r0[k];
+        }
+        w[NW - 1] = (w[NW - 1] << 32) ^ r3[NW - 1] ^ r2[NW - 1] ^ r1[NW - 1] ^ r0[NW - 1];
+    }
+    for (; i < src.n; ++i) {
+        const uint64_t* row = table + NW * ((w[0] >> 56) ^ src.At(i));
+        for (int k = 0; k + 1 < NW; ++k) {
+            w[k] = ((w[k] << 8) | (w[k + 1] >> 56)) ^ row[k];
         }
         w[NW - 1] = (w[NW - 1] << 8) ^ row[NW - 1];
-    };
-    if (adapt & Bch::kSwapPairs) {
-        size_t i = 0;
-        for (; i + 1 < n; i += 2) {
-            step(p[i + 1]);
-            step(p[i]);
-        }
-        if (i < n) {
-            step(p[i]);
-        }
-    } else {
-        for (size_t i = 0; i < n; ++i) {
-            step(p[i]);
-        }
     }
-    for (int i = 0; i < NW; ++i) {
-        st[i] = w[i];
+    for (int k = 0; k < NW; ++k) {
+        st[k] = w[k];
     }
 }
 
 template <int NW>
-void FeedLsb(uint64_t* st, const uint64_t* table, const uint8_t* p, size_t n, uint32_t adapt) {
+void FeedLsb(uint64_t* st, const uint64_t* table, const Source& src) {
+    constexpr size_t kSlice = 256 * NW;
     uint64_t w[NW];
     for (int i = 0; i < NW; ++i) {
         w[i] = st[i];
     }
-    const uint8_t x = (adapt & Bch::kComplement) ? 0xFF : 0x00;
-    auto step = [&](uint8_t byte) {
-        const uint64_t* row = table + NW * ((w[0] ^ static_cast<uint8_t>(byte ^ x)) & 0xFF);
-        for (int i = 0; i + 1 < NW; ++i) {
-            w[i] = ((w[i] >> 8) | (w[i + 1] << 56)) ^ row[i];
+    size_t i = 0;
+    for (; i + 4 <= src.n; i += 4) {
+        const uint32_t u = static_cast<uint32_t>(w[0]) ^
+                           (src.At(i) | (uint32_t{src.At(i + 1)} << 8) | (uint32_t{src.At(i + 2)} << 16) |
+                            (uint32_t{src.At(i + 3)} << 24));
+        const uint64_t* r3 = table + 3 * kSlice + NW * (u & 0xFF);
+        const uint64_t* r2 = table + 2 * kSlice + NW * ((u >> 8) & 0xFF);
+        const uint64_t* r1 = table + 1 * kSlice + NW * ((u >> 16) & 0xFF);
+        const uint64_t* r0 = table + NW * (u >> 24);
+        for (int k = 0; k + 1 < NW; ++k) {
+            w[k] = ((w[k] >> 32) | (w[k + 1] << 32)) ^ r3[k] ^ r2[k] ^ r1[k] ^ r0[k];
+        }
+        w[NW - 1] = (w[NW - 1] >> 32) ^ r3[NW - 1] ^ r2[NW - 1] ^ r1[NW - 1] ^ r0[NW - 1];
+    }
+    for (; i < src.n; ++i) {
+        const uint64_t* row = table + NW * ((w[0] ^ src.At(i)) & 0xFF);
+        for (int k = 0; k + 1 < NW; ++k) {
+            w[k] = ((w[k] >> 8) | (w[k + 1] << 56)) ^ row[k];
         }
         w[NW - 1] = (w[NW - 1] >> 8) ^ row[NW - 1];
-    };
-    if (adapt & Bch::kSwapPairs) {
-        size_t i = 0;
-        for (; i + 1 < n; i += 2) {
-            step(p[i + 1]);
-            step(p[i]);
-        }
-        if (i < n) {
-            step(p[i]);
-        }
-    } else {
-        for (size_t i = 0; i < n; ++i) {
-            step(p[i]);
-        }
     }
-    for (int i = 0; i < NW; ++i) {
-        st[i] = w[i];
+    for (int k = 0; k < NW; ++k) {
+        st[k] = w[k];
     }
 }
 
@@ -207,6 +218,7 @@ void FeedLsb(uint64_t* st, const uint64_t* table, const uint8_t* p, size_t n, ui
 
 bool Bch::Init(int m, uint32_t field_poly, int t, bool times_x_plus_1, Order order) {
     m_r = 0;
+    m_nw = 0;
     if (m < 2 || m > 15 || t < 1 || (field_poly >> m) != 1u || !IsPrimitive(m, field_poly)) {
         return false;
     }
@@ -295,6 +307,27 @@ bool Bch::Init(int m, uint32_t field_poly, int t, bool times_x_plus_1, Order ord
             m_table[m_nw * v + i] = w[i];
         }
     }
+    // Slice k = slice k-1 followed by one zero byte.
+    const size_t slice = 256 * static_cast<size_t>(m_nw);
+    for (int k = 1; k < kSlices; ++k) {
+        for (uint32_t v = 0; v < 256; ++v) {
+            const uint64_t* prev = &m_table[(k - 1) * slice + m_nw * v];
+            uint64_t* cur = &m_table[k * slice + m_nw * v];
+            if (order == Order::kMsbFirst) {
+                const uint64_t* row = &m_table[m_nw * (prev[0] >> 56)];
+                for (int i = 0; i + 1 < m_nw; ++i) {
+                    cur[i] = ((prev[i] << 8) | (prev[i + 1] >> 56)) ^ row[i];
+                }
+                cur[m_nw - 1] = (prev[m_nw - 1] << 8) ^ row[m_nw - 1];
+            } else {
+                const uint64_t* row = &m_table[m_nw * (prev[0] & 0xFF)];
+                for (int i = 0; i + 1 < m_nw; ++i) {
+                    cur[i] = ((prev[i] >> 8) | (prev[i + 1] << 56)) ^ row[i];
+                }
+                cur[m_nw - 1] = (prev[m_nw - 1] >> 8) ^ row[m_nw - 1];
+            }
+        }
+    }
     m_r = r;
     return true;
 }
@@ -314,20 +347,21 @@ void Bch::Begin(State& s) const {
 
 void Bch::Feed(State& s, const uint8_t* p, size_t n, uint32_t adapt) const {
     const uint64_t* t = m_table.data();
+    const Source src{p, n, static_cast<uint8_t>((adapt & kComplement) ? 0xFF : 0x00), (adapt & kSwapPairs) != 0};
     if (m_order == Order::kMsbFirst) {
         switch (m_nw) {
-            case 1: FeedMsb<1>(s.w, t, p, n, adapt); break;
-            case 2: FeedMsb<2>(s.w, t, p, n, adapt); break;
-            case 3: FeedMsb<3>(s.w, t, p, n, adapt); break;
-            case 4: FeedMsb<4>(s.w, t, p, n, adapt); break;
+            case 1: FeedMsb<1>(s.w, t, src); break;
+            case 2: FeedMsb<2>(s.w, t, src); break;
+            case 3: FeedMsb<3>(s.w, t, src); break;
+            case 4: FeedMsb<4>(s.w, t, src); break;
             default: break;
         }
     } else {
         switch (m_nw) {
-            case 1: FeedLsb<1>(s.w, t, p, n, adapt); break;
-            case 2: FeedLsb<2>(s.w, t, p, n, adapt); break;
-            case 3: FeedLsb<3>(s.w, t, p, n, adapt); break;
-            case 4: FeedLsb<4>(s.w, t, p, n, adapt); break;
+            case 1: FeedLsb<1>(s.w, t, src); break;
+            case 2: FeedLsb<2>(s.w, t, src); break;
+            case 3: FeedLsb<3>(s.w, t, src); break;
+            case 4: FeedLsb<4>(s.w, t, src); break;
             default: break;
         }
     }

@@ -1,7 +1,7 @@
 // Systematic binary BCH encoder over GF(2^m): parity = m(x) * x^r mod g(x),
 // g the product of the distinct minimal polynomials of alpha, alpha^3, ...,
 // alpha^(2t-1), optionally times (x + 1). Byte-wise remainder table, built
-// once by Init; encoding allocates nothing.
+// once by Init (four bytes a step); encoding allocates nothing.
 #pragma once
 
 #include <array>
@@ -59,8 +59,10 @@ private:
     int m_nw = 0;
     Order m_order = Order::kMsbFirst;
     std::array<uint64_t, kWords> m_gen{};  // bit i = coefficient of x^i
-    // Row v: the register after feeding byte v into a zero register, in the
-    // register's own alignment (MSB-first: x^(r-1) at the top bit of word 0;
-    // LSB-first: x^(r-1) at bit 0 of word 0).
-    std::array<uint64_t, 256 * kWords> m_table{};
+    // Slice k, row v: the register after feeding byte v and then k zero
+    // bytes into a zero register, in the register's own alignment
+    // (MSB-first: x^(r-1) at the top bit of word 0; LSB-first: x^(r-1) at
+    // bit 0 of word 0). Four slices take four message bytes a step.
+    static constexpr int kSlices = 4;
+    std::array<uint64_t, kSlices * 256 * kWords> m_table{};
 };

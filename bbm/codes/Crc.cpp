@@ -37,7 +37,7 @@ bool Crc::Init(const Params& p) {
             }
             m_table[0][v] = r;
         }
-        for (int k = 1; k < 8; ++k) {
+        for (int k = 1; k < kSlices; ++k) {
             for (uint32_t v = 0; v < 256; ++v) {
                 const uint32_t prev = m_table[k - 1][v];
                 m_table[k][v] = (prev >> 8) ^ m_table[0][prev & 0xFF];
@@ -70,18 +70,16 @@ uint32_t Crc::Update(uint32_t reg, const uint8_t* p, size_t n) const {
     }
     size_t i = 0;
     if (m_width == 32) {
-        const auto& t1 = m_table[1];
-        const auto& t2 = m_table[2];
-        const auto& t3 = m_table[3];
-        const auto& t4 = m_table[4];
-        const auto& t5 = m_table[5];
-        const auto& t6 = m_table[6];
-        const auto& t7 = m_table[7];
-        for (; i + 8 <= n; i += 8) {
+        const auto& t = m_table;
+        for (; i + 16 <= n; i += 16) {
             const uint32_t a = reg ^ load_le32(p + i);
             const uint32_t b = load_le32(p + i + 4);
-            reg = t7[a & 0xFF] ^ t6[(a >> 8) & 0xFF] ^ t5[(a >> 16) & 0xFF] ^ t4[a >> 24] ^
-                  t3[b & 0xFF] ^ t2[(b >> 8) & 0xFF] ^ t1[(b >> 16) & 0xFF] ^ t0[b >> 24];
+            const uint32_t c = load_le32(p + i + 8);
+            const uint32_t d = load_le32(p + i + 12);
+            reg = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
+                  t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
+                  t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^
+                  t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
         }
     }
     for (; i < n; ++i) {

@@ -1,6 +1,6 @@
 // CRC by the usual parameters (width, polynomial, initial value, input and
 // output reflection, final XOR), table-driven; the reflected 32-bit form
-// takes eight bytes a step. Tables are built once by Init.
+// takes sixteen bytes a step. Tables are built once by Init.
 #pragma once
 
 #include <array>
@@ -45,7 +45,9 @@ private:
     bool m_refout = false;
     uint32_t m_xorout = 0;
     uint32_t m_start = 0;
-    // Reflected: table[k][v] for the eight-byte step; otherwise only table[0],
-    // with the register aligned to the top of 32 bits.
-    std::array<std::array<uint32_t, 256>, 8> m_table{};
+    // Reflected: table[k][v] = byte v followed by k zero bytes, for the
+    // sixteen-byte step; otherwise only table[0], with the register aligned
+    // to the top of 32 bits.
+    static constexpr int kSlices = 16;
+    std::array<std::array<uint32_t, 256>, kSlices> m_table{};
 };

@@ -13,7 +13,7 @@ void Compute256(const uint8_t* data, uint8_t* out) {
     const HammingParts p(data, 256);
     out[0] = static_cast<uint8_t>(~p.pairByte(4));
     out[1] = static_cast<uint8_t>(~p.pairByte(0));
-    out[2] = static_cast<uint8_t>((~p.cpBits() << 2) | 3u);
+    out[2] = static_cast<uint8_t>(((~uint32_t{p.cpBits()} & 0x3Fu) << 2) | 3u);
 }
 
 void ECC_Monahans_2_3BByte(const uint8_t* data, uint8_t* out) {

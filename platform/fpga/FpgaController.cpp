@@ -130,7 +130,15 @@ struct FpgaController::Impl {
         bool socket;
         RegRegion(Impl* mm, bool s) : m(mm), socket(s) {}
         uint32_t read(uint32_t off, unsigned w) override { return m->window_read(socket, off, w, false); }
-        void write(uint32_t off, unsigned w, uint32_t v) override { m->window_write(socket, off, w, v, false); }
+        void write(uint32_t off, unsigned w, uint32_t v) override {
+            // The processor path's page data: straight to the port.
+            if (off == kGangData && w == 2 && !socket) {
+                if (m->fin.on && m->fin_store(static_cast<uint16_t>(v))) return;
+                m->gang_write(static_cast<uint16_t>(v));
+                return;
+            }
+            m->window_write(socket, off, w, v, false);
+        }
         uint32_t peek(uint32_t off, unsigned w) override { return m->window_read(socket, off, w, true); }
         void poke(uint32_t off, unsigned w, uint32_t v) override { m->window_write(socket, off, w, v, true); }
     };
@@ -202,7 +210,8 @@ struct FpgaController::Impl {
         uint32_t naddr = 0;
         bool two_byte = false;
         uint32_t set = 0;      // address-RAM word offset (0 or 8)
-        std::vector<uint8_t> data;  // page data as sent / expected
+        std::vector<uint8_t> data;  // page data when it has to be gathered
+        const uint8_t* src = nullptr;  // page data as sent / expected
     };
 
     FpgaController& c;
@@ -256,6 +265,16 @@ struct FpgaController::Impl {
     int ncyc = 0;
     nand::Device* cyc[4] = {};
     uint16_t wmask = 0xFF;
+
+    // Page data of the processor path written straight into the page
+    // registers of the taking-part devices; settled before anything else.
+    struct FastIn {
+        bool on = false;
+        int n = 0;
+        uint8_t* reg[4] = {};
+        nand::Device* dev[4] = {};
+        uint32_t start = 0, col = 0, limit = 0;
+    } fin;
 
     Run sm;
     uint64_t starts = 0;
@@ -318,6 +337,7 @@ struct FpgaController::Impl {
     }
 
     uint32_t window_read(bool socket, uint32_t off, unsigned w, bool back) {
+        fin_flush();
         const uint32_t base = off & ~3u;
         const bool r16 = socket ? is16_socket(base) : is16_nand(base);
         if (r16) {
@@ -336,6 +356,7 @@ struct FpgaController::Impl {
     }
 
     void window_write(bool socket, uint32_t off, unsigned w, uint32_t v, bool back) {
+        fin_flush();
         const uint32_t base = off & ~3u;
         const bool r16 = socket ? is16_socket(base) : is16_nand(base);
         if (r16) {
@@ -570,8 +591,63 @@ struct FpgaController::Impl {
         }
     }
 
+    void fin_flush() {
+        if (!fin.on) return;
+        for (int k = 0; k < fin.n; ++k) fin.dev[k]->stream_in_end(fin.col - fin.start);
+        fin.on = false;
+    }
+
+    bool fin_begin() {
+        uint32_t col0 = 0, lim0 = 0;
+        for (int k = 0; k < ncyc; ++k) {
+            uint32_t col = 0, lim = 0;
+            uint8_t* p = cyc[k]->stream_in_begin(&col, &lim);
+            if (p == nullptr || (k > 0 && (col != col0 || lim != lim0))) return false;
+            col0 = col;
+            lim0 = lim;
+            fin.reg[k] = p;
+            fin.dev[k] = cyc[k];
+        }
+        fin.n = ncyc;
+        fin.start = fin.col = col0;
+        fin.limit = lim0;
+        fin.on = true;
+        return true;
+    }
+
+    // One page-data byte into the page registers of an open direct run.
+    bool fin_store(uint16_t v) {
+        const uint32_t col = fin.col;
+        if (col >= fin.limit) return false;
+        // Everything loaded before the first byte store, which may alias.
+        const uint8_t b = static_cast<uint8_t>(v);
+        uint8_t* const r0 = fin.reg[0];
+        uint8_t* const r1 = fin.reg[1];
+        uint8_t* const r2 = fin.reg[2];
+        uint8_t* const r3 = fin.reg[3];
+        fin.col = col + 1;
+        switch (fin.n) {
+            case 4: r3[col] = b; [[fallthrough]];
+            case 3: r2[col] = b; [[fallthrough]];
+            case 2: r1[col] = b; [[fallthrough]];
+            case 1: r0[col] = b; break;
+            default: break;
+        }
+        return true;
+    }
+
     void gang_write(uint16_t v) {
+        if (fin.on) {
+            if (fin_store(v)) return;
+            fin_flush();
+        }
+        gang_write_open(v);
+    }
+
+    void gang_write_open(uint16_t v) {
         if (fast && !sm.running && sw_data == 0 && !dirty && dev_gen == devs.generation()) {
+            if (fin_begin() && fin_store(v)) return;
+            fin_flush();
             const uint64_t t = now();
             const uint16_t w = static_cast<uint16_t>(v & wmask);
             for (int k = 0; k < ncyc; ++k) cyc[k]->data_in(w, t);
@@ -685,15 +761,20 @@ struct FpgaController::Impl {
         for (uint32_t k = 0; k < sm.naddr; ++k) d.address(addr_byte(k, i), t);
     }
 
-    // Copies the page data the run uses into sm.data.
+    // Points sm.src at the page data the run uses (gathered when it wraps).
     bool gather(uint64_t t) {
         const uint32_t bpw = x16 ? 2 : 1;
         const uint32_t bytes = sm.len * bpw;
-        sm.data.resize(bytes);
         if (kind == Kind::Streaming) {
             const bool from_ram = (sm_ctrl & kSmDataInput) != 0;
             const uint32_t start = (vq_ofs * bpw) % kStreamBytes;
             const uint8_t* base = from_ram ? vqram.mem.data() : sbuf.data();
+            if (from_ram && start + bytes <= kStreamBytes) {
+                sm.src = base + start;
+                return true;
+            }
+            sm.data.resize(bytes);
+            sm.src = sm.data.data();
             bool unloaded = false;
             for (uint32_t k = 0; k < bytes; ++k) {
                 const uint32_t at = (start + k) % kStreamBytes;
@@ -717,11 +798,12 @@ struct FpgaController::Impl {
         }
         if (bytes > room) {
             log.count(t, -1, "page beyond buffer", fmt("state-machine page of %u bytes exceeds the %u-byte buffer", bytes, room));
-            std::fill(sm.data.begin(), sm.data.end(), 0xFF);
+            sm.data.assign(bytes, 0xFF);
             std::memcpy(sm.data.data(), base, room);
+            sm.src = sm.data.data();
             return true;
         }
-        std::memcpy(sm.data.data(), base, bytes);
+        sm.src = base;
         return true;
     }
 
@@ -814,7 +896,7 @@ struct FpgaController::Impl {
                 nand::Device& d = devs.dut(i);
                 d.command(0x80, t);
                 send_addr(d, i, t);
-                d.data_in_burst(sm.data.data(), sm.len, static_cast<uint8_t>(sw_data), t_data);
+                d.data_in_burst(sm.src, sm.len, static_cast<uint8_t>(sw_data), t_data);
                 d.command(0x10, t_conf);
             }
             (void)bpw;
@@ -893,11 +975,11 @@ struct FpgaController::Impl {
             const uint32_t n = sm.len * bpw;
             if (p == nullptr) {
                 for (uint32_t k = 0; k < n; ++k) {
-                    errs += popcount32((0xFFu ^ sm.data[k]) & (bpw == 2 ? (k % 2 == 0 ? bits >> 8 : bits & 0xFF) : bits));
+                    errs += popcount32((0xFFu ^ sm.src[k]) & (bpw == 2 ? (k % 2 == 0 ? bits >> 8 : bits & 0xFF) : bits));
                 }
             } else {
                 for (uint32_t k = 0; k < n; ++k) {
-                    const uint32_t diff = static_cast<uint32_t>(p[k] ^ sm.data[k]);
+                    const uint32_t diff = static_cast<uint32_t>(p[k] ^ sm.src[k]);
                     if (diff == 0) continue;
                     errs += popcount32(diff & (bpw == 2 ? (k % 2 == 0 ? bits >> 8 : bits & 0xFF) : bits));
                 }
@@ -993,6 +1075,7 @@ struct FpgaController::Impl {
     }
 
     void unmap_all() {
+        fin_flush();
         bus::BusMap& m = bus::the_map();
         m.unmap_region(sock);
         m.unmap_region(regs);
@@ -1028,11 +1111,13 @@ void FpgaController::map() { impl_->map_all(); }
 void FpgaController::unmap() { impl_->unmap_all(); }
 
 void FpgaController::set_drivers(bool on) {
+    impl_->fin_flush();
     impl_->drivers = on;
     impl_->dirty = true;
 }
 
 void FpgaController::set_pin_level(int pin, int level) {
+    impl_->fin_flush();
     if (pin < 0 || pin > 255) return;
     impl_->pin_lvl[static_cast<size_t>(pin)] = static_cast<int8_t>(level != 0 ? 1 : 0);
     if (pin == 12) {
@@ -1046,6 +1131,7 @@ int FpgaController::pin_level(int pin) const {
 }
 
 void FpgaController::set_pin_mode(int pin, int mode, int level) {
+    impl_->fin_flush();
     if (pin < 0 || pin > 255) return;
     impl_->pin_mode[static_cast<size_t>(pin)] = static_cast<int8_t>(mode);
     (void)level;
@@ -1053,16 +1139,19 @@ void FpgaController::set_pin_mode(int pin, int mode, int level) {
 }
 
 void FpgaController::pins_init() {
+    impl_->fin_flush();
     impl_->pin_mode.fill(0);
     impl_->dirty = true;
 }
 
 void FpgaController::set_supply(int which, uint16_t level, bool apply) {
+    impl_->fin_flush();
     devs_.set_supply(which, level, apply, now());
     impl_->dirty = true;
 }
 
 void FpgaController::set_read_phase(int phase, int read_dut) {
+    impl_->fin_flush();
     Impl& m = *impl_;
     if (phase == 2) {
         m.reg6 = static_cast<uint16_t>((m.reg6 & ~0x300u) | (static_cast<uint32_t>(read_dut & 3) << 8));
@@ -1074,6 +1163,7 @@ void FpgaController::set_read_phase(int phase, int read_dut) {
 }
 
 void FpgaController::set_socket_active(int dut, bool on) {
+    impl_->fin_flush();
     Impl& m = *impl_;
     const uint16_t bit = static_cast<uint16_t>(1u << (12 + (dut & 3)));
     m.reg6 = on ? static_cast<uint16_t>(m.reg6 | bit) : static_cast<uint16_t>(m.reg6 & ~bit);
@@ -1085,6 +1175,7 @@ uint8_t FpgaController::active_mask() const { return static_cast<uint8_t>((impl_
 void FpgaController::set_stream_source(StreamSource* s) { impl_->src = s; }
 
 void FpgaController::prefetch(const uint8_t* data, uint32_t bytes, int half) {
+    impl_->fin_flush();
     Impl& m = *impl_;
     const uint64_t t = now();
     bytes = std::min<uint32_t>(bytes, 0x2000);
@@ -1107,6 +1198,7 @@ uint64_t FpgaController::stream_bytes_consumed() const { return impl_->consumed;
 uint64_t FpgaController::sm_starts() const { return impl_->starts; }
 
 void FpgaController::add_hook(const FpgaHook& h) {
+    impl_->fin_flush();
     Impl& m = *impl_;
     switch (h.kind) {
         case FpgaHook::Kind::RegStuck: {
@@ -1153,11 +1245,15 @@ uint8_t* FpgaController::ram_bytes(Ram r) { return impl_->ram(r).mem.data(); }
 uint32_t FpgaController::ram_size(Ram r) const { return static_cast<uint32_t>(impl_->ram(r).mem.size()); }
 
 bool FpgaController::sm_busy_now() {
+    impl_->fin_flush();
     impl_->advance(now());
     return impl_->sm.running;
 }
 
+void FpgaController::sync() { impl_->fin_flush(); }
+
 uint64_t FpgaController::counted_diagnostics() const {
+    impl_->fin_flush();
     const uint64_t b = bus::the_map().diagnostic_count();
     const uint64_t bus_part = impl_->mapped && b >= impl_->bus_diag_base ? b - impl_->bus_diag_base : 0;
     return devs_.diag().counted() + bus_part;

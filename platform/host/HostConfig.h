@@ -28,6 +28,25 @@ inline std::vector<std::string> default_ops() {
     return {"initialize", "powerup", "idcheck", "erase", "blankcheck", "program", "verify", "powerdown"};
 }
 
+// Version and revision of an FPGA kind: "standard" 0x0010 revision 0,
+// "accelerated" 0xF111 revision 6, "streaming" 0xF112 revision 2. False for
+// another name.
+inline bool fpga_preset(const std::string& kind, uint16_t* version, uint8_t* revision) {
+    if (kind == "standard") {
+        *version = 0x0010;
+        *revision = 0;
+    } else if (kind == "accelerated") {
+        *version = 0xF111;
+        *revision = 6;
+    } else if (kind == "streaming") {
+        *version = 0xF112;
+        *revision = 2;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 struct HostConfig {
     // Settings: a file (path) or inline text under a name, then --set options.
     std::string settings_file;
@@ -55,8 +74,10 @@ struct HostConfig {
 
     // Board and FPGA.
     std::string board_profile = "type1";
+    // A version of 0 takes the kind's preset version and revision; any other
+    // version is used with the revision given here.
     std::string fpga_kind = "standard";
-    uint16_t fpga_version = 0x0010;
+    uint16_t fpga_version = 0;
     uint8_t fpga_revision = 0;
 
     // Policies and test hooks.

@@ -6,7 +6,7 @@ namespace host {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 json error_json(const FlashProgError& e) {
     return json{{"code", e.code}, {"text", e.text}, {"file", e.file}, {"line", e.line}};
@@ -76,6 +76,11 @@ std::string report_json(const JobReport& r) {
                            {"time_us", m.time_ns / 1000}});
     j["miscompares"] = mis;
     j["selection_commits"] = r.selection_commits;
+    j["device_files_allowed"] = r.device_files_allowed;
+    j["host_memory_refused"] = r.host_memory_refused;
+    json calls = json::object();
+    for (const auto& kv : r.host_calls) calls[kv.first] = kv.second;
+    j["host_calls"] = calls;
     // Module texts need not be UTF-8; replace what is not.
     return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

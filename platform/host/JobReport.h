@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ struct JobReport {
     std::vector<std::string> settings_unread;
     std::vector<MisComparePolicy::Record> miscompares;
     uint32_t selection_commits = 0;
+    uint32_t host_memory_refused = 0;         // MemAlloc calls answered null
+    std::map<std::string, uint64_t> host_calls;  // per host operation
     bool device_files_allowed = false;
 };
 

@@ -158,6 +158,18 @@ bool JobRunner::build_platform(JobReport& r) {
         return false;
     }
 
+    uint16_t version = 0;
+    uint8_t revision = 0;
+    if (!fpga_preset(cfg_.fpga_kind, &version, &revision)) {
+        fail_usage(r, "unknown FPGA kind \"" + cfg_.fpga_kind + "\"");
+        return false;
+    }
+    // The models and the host see the version in effect.
+    if (cfg_.fpga_version == 0) {
+        cfg_.fpga_version = version;
+        cfg_.fpga_revision = revision;
+    }
+
     ose::vclock_set(cfg_.start_ns);
     start_ns_ = cfg_.start_ns;
     board::install(*profile);
@@ -196,11 +208,12 @@ QSAlgorithm* JobRunner::handshake(JobReport& r, PROCESS lm) {
     return qs;
 }
 
-int32_t JobRunner::run_windows(const std::string& op, Algorithm& alg) {
-    ReplacementHost& h = *host_;
+int32_t present_windows(ReplacementHost& h, const HostConfig& cfg, const std::string& op,
+                        const std::function<int32_t(ImagePageInfo&)>& call) {
     const bool read = op == "read";
-    const std::vector<bool>& sel = h.selection().group_bits(1);
-    std::vector<WindowRange> windows = compute_windows(sel, cfg_.window_blocks);
+    std::vector<bool> sel = h.selection().group_bits(1);
+    if (sel.size() > h.image().blocks()) sel.resize(h.image().blocks());
+    std::vector<WindowRange> windows = compute_windows(sel, cfg.window_blocks);
     if (windows.empty()) {
         if (op != "program") return 0;
         windows.push_back(WindowRange{0, 0});
@@ -210,17 +223,18 @@ int32_t JobRunner::run_windows(const std::string& op, Algorithm& alg) {
         const WindowRange& w = windows[i];
         h.set_window_index(static_cast<uint32_t>(i));
         ImagePageInfo info = h.image().window(w, read);
-        if (cfg_.stream && !read) {
+        if (cfg.stream && !read) {
             // The stream holds the selected blocks only.
             uint64_t pos = 0;
             for (uint32_t b = 0; b < w.start && b < sel.size(); ++b)
-                if (sel[b]) pos += cfg_.block_bytes;
+                if (sel[b]) pos += cfg.block_bytes;
             info.data_kind = kDataKindStream;
             info.img_offset_hi = static_cast<uint32_t>(pos >> 32);
             info.img_offset_lo = static_cast<uint32_t>(pos);
         }
-        const bool check = cfg_.check_windows && !read && w.count != 0;
+        const bool check = cfg.check_windows && !read && w.count != 0;
         const uint32_t before = check ? h.image().window_crc(w) : 0;
+        // Checked also when the call raised.
         struct CrcCheck {
             ReplacementHost& h;
             WindowRange w;
@@ -231,16 +245,18 @@ int32_t JobRunner::run_windows(const std::string& op, Algorithm& alg) {
                     h.diagnostics().add("module wrote into the image window", true);
             }
         } crc_check{h, w, check, before};
-        int32_t res;
-        if (op == "program")
-            res = alg.paging->Program(info);
-        else if (op == "verify")
-            res = alg.paging->Verify(info);
-        else
-            res = alg.paging->Read(info);
+        const int32_t res = call(info);
         if (res != 0) return res;
     }
     return 0;
+}
+
+int32_t JobRunner::run_windows(const std::string& op, Algorithm& alg) {
+    return present_windows(*host_, cfg_, op, [&](ImagePageInfo& info) -> int32_t {
+        if (op == "program") return alg.paging->Program(info);
+        if (op == "verify") return alg.paging->Verify(info);
+        return alg.paging->Read(info);
+    });
 }
 
 OperationRecord JobRunner::run_one(const std::string& op, Algorithm& alg, JobReport& r) {
@@ -300,17 +316,22 @@ void JobRunner::run_operations(JobReport& r, QSAlgorithm* qs) {
     Algorithm alg;
     alg.qs = qs;
     try {
-        host_->set_device(qs->GetDevPins(), 0);
         if (qs->APITypeGet() != PROG_API_FLASH) {
             r.messages.push_back("handshake: algorithm interface type " + std::to_string(qs->APITypeGet()) +
                                  ", not 2; operations skipped");
+            operations_skipped_ = true;
             return;
         }
         alg.flash = static_cast<FlashAlg*>(qs);
-        host_->set_device(qs->GetDevPins(), alg.flash->GetNumSectors());
+        const uint32_t sectors = alg.flash->GetNumSectors();
+        host_->set_device(qs->GetDevPins(), sectors);
+        if (sectors != host_->image().blocks())
+            r.messages.push_back("device has " + std::to_string(sectors) + " blocks, the image " +
+                                 std::to_string(host_->image().blocks()) + "; windows stop at the image end");
         if (is_paging_type(qs->AlgoTypeGet())) alg.paging = FlashAlg64::FromQSAlgorithm(qs);
     } catch (const FlashProgError& e) {
         r.messages.push_back("reading the device tables raised error " + std::to_string(e.code) + " " + e.text);
+        operations_skipped_ = true;
         return;
     }
 
@@ -364,7 +385,8 @@ void JobRunner::after_checks(JobReport& r) {
     r.scan_unclosed = h.scan_open();
     if (r.scan_unclosed) r.messages.push_back("ScanFailSet(0) not closed by ScanFailSet(1)");
     r.irq_depth = board::irq_stats().depth;
-    if (r.irq_depth != 0) r.messages.push_back("interrupt guard depth " + std::to_string(r.irq_depth) + " after the job");
+    if (r.irq_depth != 0)
+        r.messages.push_back("interrupt guard depth " + std::to_string(r.irq_depth) + " after the job");
     for (const Diagnostics::Entry& d : h.diagnostics().entries()) r.diagnostics.push_back(d.text);
     for (const ose::Diagnostic& d : ose::diagnostics()) r.platform_diagnostics.push_back("shell: " + d.text);
     for (const std::string& d : board::diagnostics()) r.platform_diagnostics.push_back("board: " + d);
@@ -379,6 +401,8 @@ void JobRunner::after_checks(JobReport& r) {
     r.settings_unread = h.settings().unread();
     r.miscompares = h.policy().records();
     r.selection_commits = h.selection().commits();
+    r.host_memory_refused = static_cast<uint32_t>(h.memory().refusals().size());
+    r.host_calls.insert(h.call_counts().begin(), h.call_counts().end());
     r.event_log = h.event_log().entries();
     for (int d = 0; d < kNumDuts; ++d) {
         SocketReport s{d, h.sockets().populated(d), "empty", h.sockets().failures(d)};
@@ -427,8 +451,7 @@ JobReport JobRunner::run() {
 
     if (!cfg_.log_file.empty() && !host_->event_log().write_file(cfg_.log_file))
         r.messages.push_back(cfg_.log_file + ": cannot write the event log");
-    if (!cfg_.read_out_file.empty() && host_->image().read_out_used() &&
-        !host_->image().write_read_out(cfg_.read_out_file))
+    if (!cfg_.read_out_file.empty() && !host_->image().write_read_out(cfg_.read_out_file))
         r.messages.push_back(cfg_.read_out_file + ": cannot write the read-out");
 
     r.device_files_allowed = r.usage_errors.empty() && !host_side_failure_ && r.handshake_ok &&
@@ -436,6 +459,7 @@ JobReport JobRunner::run() {
     if (model_) model_->finish(r.device_files_allowed);
 
     bool failed = !r.handshake_ok || !r.destruction_answered || host_side_failure_ || operator_aborted_ ||
+                  operations_skipped_ ||
                   ose::guard_fired() || host_->diagnostics().any_fatal() || r.module_buffer_live != 0;
     for (const OperationRecord& o : r.operations) failed = failed || !o.passed;
     for (const SocketReport& s : r.sockets) failed = failed || s.verdict == "fail";

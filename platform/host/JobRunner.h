@@ -28,6 +28,13 @@ bool check_op_list(const std::vector<std::string>& ops, std::string* error);
 // unreadable, not whole pages, or larger than the padded image.
 bool load_image_bytes(const HostConfig& cfg, std::vector<uint8_t>* out, bool* given, std::string* error);
 
+// Presents the windows of a program, verify or read operation over the
+// group-1 selection, one call each, in ascending order; the first nonzero
+// result ends the operation. Program is called once with an empty window
+// when nothing is selected; verify and read are then not called.
+int32_t present_windows(ReplacementHost& h, const HostConfig& cfg, const std::string& op,
+                        const std::function<int32_t(ImagePageInfo&)>& call);
+
 class JobRunner {
 public:
     explicit JobRunner(HostConfig cfg, PlatformFactory* factory = nullptr);
@@ -72,6 +79,7 @@ private:
     bool host_side_failure_ = false;
     bool stopped_by_usage_ = false;
     bool operator_aborted_ = false;
+    bool operations_skipped_ = false;
 };
 
 }  // namespace host

@@ -91,6 +91,7 @@ void Device::configure(int dut, const Profile& p, DiagLog* log) {
         if (b < p.geo.blocks) bad_[b] = 1;
     }
     preg_.assign(p.geo.page_bytes, 0xFF);
+    fill_pending_ = false;
     faults_.clear();
     absent_ = false;
     wp_fault_ = false;
@@ -287,6 +288,7 @@ void Device::power(bool on, uint64_t t) {
     page_loaded_ = false;
     fail_ = false;
     std::fill(preg_.begin(), preg_.end(), 0xFF);
+    fill_pending_ = false;
     need_reset_ = true;
 }
 
@@ -300,8 +302,14 @@ bool Device::check_row(uint32_t row, uint64_t t) {
     return true;
 }
 
+void Device::fill_page_register() {
+    std::fill(preg_.begin(), preg_.end(), 0xFF);
+    fill_pending_ = false;
+}
+
 void Device::load_page(uint32_t row) {
     const Geometry& g = prof_.geo;
+    fill_pending_ = false;
     const uint32_t block = row / g.pages, page = row % g.pages;
     if (blk_[block]) {
         std::memcpy(preg_.data(), blk_[block].get() + page * g.page_bytes, g.page_bytes);
@@ -325,9 +333,20 @@ void Device::do_program(uint64_t t) {
     ++ctr_.programs;
     fail_ = pend_fail_;
     if (pend_fail_) return;
+    if (fill_pending_) return;  // an all-0xFF page register changes nothing
     uint8_t* dst = block_mem(block) + page * g.page_bytes;
     const uint8_t* src = preg_.data();
-    for (uint32_t i = 0; i < g.page_bytes; ++i) dst[i] &= src[i];
+    // 32 bytes at a time; the page register and the array never overlap.
+    typedef uint8_t Chunk __attribute__((vector_size(32)));
+    uint32_t i = 0;
+    for (; i + 32 <= g.page_bytes; i += 32) {
+        Chunk a, b;
+        std::memcpy(&a, dst + i, 32);
+        std::memcpy(&b, src + i, 32);
+        a &= b;
+        std::memcpy(dst + i, &a, 32);
+    }
+    for (; i < g.page_bytes; ++i) dst[i] &= src[i];
 }
 
 void Device::do_erase(uint64_t t) {
@@ -415,7 +434,8 @@ void Device::command(uint8_t c, uint64_t t) {
             return;
         }
         case 0x80:
-            std::fill(preg_.begin(), preg_.end(), 0xFF);
+            // Filled when first needed: a whole-page burst overwrites it anyway.
+            fill_pending_ = true;
             phase_ = Phase::ProgAddr;
             naddr_ = 0;
             return;
@@ -534,6 +554,7 @@ void Device::data_in_slow(uint16_t w, uint64_t t) {
 
 uint16_t Device::data_out(uint64_t t) {
     settle(t);
+    if (fill_pending_) fill_page_register();
     if (absent_) return 0xFFFF;
     uint16_t v = 0xFF;
     if (out_ == Out::Status) {
@@ -591,6 +612,13 @@ void Device::data_in_burst(const uint8_t* src, uint32_t words, uint8_t mask, uin
         n = col_ < words_ ? words_ - col_ : 0;
     }
     const uint32_t bpw = x16_ ? 2 : 1;
+    if (fill_pending_) {
+        if (col_ == 0 && n == words_ && mask == 0xFF) {
+            fill_pending_ = false;
+        } else {
+            fill_page_register();
+        }
+    }
     uint8_t* dst = preg_.data() + col_ * bpw;
     if (mask == 0xFF) {
         std::memcpy(dst, src, size_t{n} * bpw);
@@ -608,6 +636,7 @@ void Device::data_in_burst(const uint8_t* src, uint32_t words, uint8_t mask, uin
 
 const uint8_t* Device::data_out_burst(uint32_t words, uint64_t t) {
     settle(t);
+    if (fill_pending_) fill_page_register();
     if (absent_) return nullptr;
     if (busy_kind_ != kBusyNone) {
         count(t, "cycle while busy", "data out burst while busy");

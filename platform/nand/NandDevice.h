@@ -142,6 +142,7 @@ public:
     void address(uint8_t a, uint64_t t);
     void data_in(uint16_t w, uint64_t t) {
         if (phase_ == Phase::ProgData && col_ < words_) {
+            if (fill_pending_) fill_page_register();
             if (x16_) {
                 preg_[2 * col_] = static_cast<uint8_t>(w >> 8);
                 preg_[2 * col_ + 1] = static_cast<uint8_t>(w);
@@ -156,6 +157,21 @@ public:
         data_in_slow(w, t);
     }
     uint16_t data_out(uint64_t t);
+    // Byte-wise data in driven by the controller's own loop: the page
+    // register and the column it continues at (null when a plain cycle is
+    // needed: not in a program's data phase, x16, traced, absent). The
+    // controller writes bytes col..limit-1 itself and hands back the count.
+    uint8_t* stream_in_begin(uint32_t* col, uint32_t* limit) {
+        if (phase_ != Phase::ProgData || x16_ || trace_on_ || absent_ || col_ >= words_) return nullptr;
+        if (fill_pending_) fill_page_register();
+        *col = col_;
+        *limit = words_;
+        return preg_.data();
+    }
+    void stream_in_end(uint32_t n) {
+        col_ += n;
+        ctr_.words_in += n;
+    }
     // Nothing drives the bus (absent device): reads float high.
     bool absent() const { return absent_; }
 
@@ -197,7 +213,10 @@ public:
     // One block of block_bytes(); an all-0xFF block stays unallocated.
     void load_block(uint32_t block, const uint8_t* data);
     void store_block(uint32_t block, uint8_t* out) const;
-    const uint8_t* page_register() const { return preg_.data(); }
+    const uint8_t* page_register() {
+        if (fill_pending_) fill_page_register();
+        return preg_.data();
+    }
 
     uint32_t program_count(uint32_t block, uint32_t page) const;
     uint32_t erase_count(uint32_t block) const;
@@ -218,6 +237,7 @@ private:
     };
 
     void data_in_slow(uint16_t w, uint64_t t);
+    void fill_page_register();
     void settle(uint64_t t);
     void finish_busy(uint64_t t);
     void start_busy(BusyKind k, uint64_t dur, uint64_t t);
@@ -246,6 +266,7 @@ private:
     std::vector<uint32_t> erases_;    // per block
     std::vector<uint8_t> bad_;        // per block, factory bad
     std::vector<uint8_t> preg_;       // page register
+    bool fill_pending_ = false;       // 0x80 cleared it to 0xFF; not written out yet
 
     Phase phase_ = Phase::Idle;
     Out out_ = Out::Data;

@@ -3,8 +3,10 @@
 //
 // Processes the shell creates run on their own std::thread. A thread the shell
 // did not create (the runner's, a test's) becomes a process on its first shell
-// call ("attached"; the first one is named "host"). Attached processes cannot
-// be unwound: stopping one marks it stopped and its waits answer null.
+// call ("attached"; the first one is named "host"). stop() of the caller
+// unwinds it at once; stop() of another created process marks it stopped and
+// wakes it, and it unwinds in its next receive. Attached processes cannot be
+// unwound: stopping one marks it stopped and its waits answer null.
 //
 // Platform errors (alloc beyond the largest signal size, an exclusion
 // selection) end a created process with a diagnostic; an attached caller gets

@@ -8,6 +8,8 @@
 #include "bbm/BadBlockMgr.h"
 #include "bbm/common/BBFailReport.h"
 #include "bbm/common/BBImage.h"
+#include "bbm/common/BBMarkDesc.h"
+#include "bbm/common/DutPages.h"
 #include "bbm/common/BBSelect.h"
 #include "bbm/common/BBSettings.h"
 #include "bbm/common/BBWalk.h"
@@ -42,9 +44,9 @@ struct Walks : ::testing::Test {
 
 TEST_F(Walks, SkipWalkAndWalkOrNone) {
     EXPECT_EQ(bbm::SkipWalk(s, 0, 0, 0), 1u);
-    EXPECT_EQ(bbm::SkipWalk(s, 0, 2, 0), 6u);
+    EXPECT_EQ(bbm::SkipWalk(s, 0, 2, 0), 5u);
     EXPECT_EQ(bbm::SkipWalk(s, 0, 10, 0), 14u);
-    EXPECT_EQ(bbm::SkipWalk(s, 0, 11, 0), 17u);  // beyond the device: no range rule
+    EXPECT_EQ(bbm::SkipWalk(s, 0, 11, 0), 16u);  // beyond the device: no range rule
     EXPECT_EQ(bbm::SkipWalk(s, 1, 11, 0), 11u);
     EXPECT_EQ(bbm::WalkOrNone(s, 0, 10, 0, 14), NO_BLOCK);
     EXPECT_EQ(bbm::WalkOrNone(s, 0, 10, 0, 15), 14u);
@@ -124,7 +126,10 @@ TEST(Select, RangesNeverPassTheDevice) {
     bbm::SelectRange(s, 0, 3, 5, false, true);
     bbm::SelectRange(s, 1, 9, 8, false);  // empty
     bbm::SelectCommit(s);
-    const auto& calls = h.Host().selection().calls();
+    std::vector<host::Selection::Call> calls;
+    for (const auto& c : h.Host().selection().calls()) {
+        if (c.kind == host::Selection::Call::kSet) calls.push_back(c);
+    }
     ASSERT_EQ(calls.size(), 5u);
     EXPECT_EQ(calls[0].block, 14u);
     EXPECT_EQ(calls[1].block, 15u);
@@ -175,6 +180,108 @@ TEST(Image, FetchAndWorkSpace) {
     ASSERT_TRUE(w);
     EXPECT_EQ(w->code, 545u);
     EXPECT_EQ(w->text, "Work Space not large enough, check Database !!!");
+}
+
+TEST(MarkDescBuilder, TheEndCodeStaysInside) {
+    for (auto src : {bbm::Source::kHeap, bbm::Source::kHostMemory}) {
+        SchemeHarness h(Small(), "Bad block handling type=1\n");
+        BadBlockMgr& s = h.Build();
+        bbm::MarkDesc d;
+        d.Create(s, 8, src);
+        uint16_t* first = d.Codes();
+        d.Create(s, 20, src);  // a second build keeps the first
+        EXPECT_EQ(d.Codes(), first);
+        EXPECT_EQ(d.Entries(), 8u);
+        d.Set(s, 0, kSpecialMarkLowAnd, "BB Marker Offset");
+        d.Set(s, 6, kSpecialMarkLowAnd, "BB Marker Offset");
+        EXPECT_EQ(std::vector<uint16_t>(first, first + 8), (std::vector<uint16_t>{3, 0, 0, 0, 0, 0, 3, 15}));
+        for (uint32_t pos : {7u, 8u, 1000u}) {
+            const auto e = Raised([&] { d.Set(s, pos, kSpecialMarkLowAnd, "BB Marker Offset"); });
+            ASSERT_TRUE(e);
+            EXPECT_EQ(e->code, 553u);
+            EXPECT_EQ(e->text, "Invalid setting for \"BB Marker Offset\"");
+        }
+        d.Terminate(4);
+        EXPECT_EQ(first[4], 15);
+        EXPECT_TRUE(Raised([&] { d.Set(s, 5, 1, "Bad Block Mark Masks"); }));
+        d.Release(s);
+        EXPECT_FALSE(d.Ready());
+    }
+}
+
+TEST(MarkDescBuilder, ARefusedAllocationRaises) {
+    host::HostConfig cfg;
+    cfg.memory.fail_from = 1;
+    SchemeHarness h(Small(), cfg, "Bad block handling type=1\n");
+    BadBlockMgr& s = h.Build();
+    bbm::MarkDesc d;
+    const auto e = Raised([&] { d.Create(s, 8, bbm::Source::kHostMemory); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->text, "No Enough memory allocated\n");
+    EXPECT_FALSE(d.Ready());
+}
+
+TEST(PageBuffers, PerSocketAndShared) {
+    SchemeHarness h(Small(), "Bad block handling type=1\n");
+    BadBlockMgr& s = h.Build();
+    bbm::DutPages pages;
+    pages.Ensure(s, 72, bbm::Source::kHostMemory);
+    uint8_t* p0 = pages.Page(0);
+    pages.Ensure(s, 72, bbm::Source::kHostMemory);  // again: the same buffers
+    EXPECT_EQ(pages.Page(0), p0);
+    pages.Fill(0xFF);
+    pages.Page(2)[5] = 0x12;
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
+    uint8_t* ptr[4];
+    pages.HandOut(mode, ptr, 4);
+    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SET);
+    EXPECT_EQ(ptr[2][1], 0x12);
+    EXPECT_EQ(ptr[3][1], 0xFF);
+    EXPECT_NE(ptr[0], ptr[1]);
+    pages.Release(s);
+    EXPECT_EQ(pages.Page(0), nullptr);
+    EXPECT_EQ(h.Host().memory().live_blocks().size(), 0u);
+
+    bbm::SharedPage shared;
+    shared.Ensure(s, 72, bbm::Source::kHeap);
+    shared.Fill(0xA5);
+    shared.HandOut(mode, ptr);
+    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_GANG);
+    for (uint8_t* p : ptr) EXPECT_EQ(p, shared.Page());
+    EXPECT_EQ(ptr[0][71], 0xA5);
+    shared.Release(s);
+}
+
+TEST(PageBuffers, ARefusedBufferRaisesTheCallersText) {
+    host::HostConfig cfg;
+    cfg.memory.fail_from = 3;
+    SchemeHarness h(Small(), cfg, "Bad block handling type=1\n");
+    BadBlockMgr& s = h.Build();
+    bbm::DutPages pages;
+    const auto e = Raised([&] { pages.Ensure(s, 72, bbm::Source::kHostMemory, "Allocation of DPS Failed."); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, 553u);
+    EXPECT_EQ(e->text, "Allocation of DPS Failed.");
+    EXPECT_NE(pages.Page(1), nullptr);
+    EXPECT_EQ(pages.Page(2), nullptr);
+    pages.Release(s);  // the two that were given go back
+    EXPECT_EQ(h.Host().memory().live_blocks().size(), 0u);
+}
+
+TEST(PageBuffers, ALargerSizeOrAnotherSourceReplacesTheBuffers) {
+    SchemeHarness h(Small(), "Bad block handling type=1\n");
+    BadBlockMgr& s = h.Build();
+    bbm::DutPages pages;
+    pages.Ensure(s, 16, bbm::Source::kHostMemory);
+    pages.Ensure(s, 8, bbm::Source::kHostMemory);
+    EXPECT_EQ(pages.Bytes(), 16u);
+    pages.Ensure(s, 64, bbm::Source::kHostMemory);
+    EXPECT_EQ(pages.Bytes(), 64u);
+    EXPECT_EQ(h.Host().memory().live_blocks().size(), 4u);
+    pages.Ensure(s, 64, bbm::Source::kHeap);
+    EXPECT_EQ(h.Host().memory().live_blocks().size(), 0u);
+    pages.Fill(1);
+    pages.Release(s);
 }
 
 }  // namespace

@@ -112,8 +112,15 @@ TEST_P(SwapEndian, CopiesAndInPlace) {
             continue;
         }
         ASSERT_FALSE(e);
-        EXPECT_EQ(in_place ? src : dst, c.out);
-        if (!in_place) EXPECT_EQ(src, c.in);
+        if (in_place) {
+            EXPECT_EQ(src, c.out);
+        } else {
+            // Only the bytes named are written.
+            std::vector<uint8_t> want = c.out;
+            for (size_t i = c.bytes; i < want.size(); ++i) want[i] = 0xEE;
+            EXPECT_EQ(dst, want);
+            EXPECT_EQ(src, c.in);
+        }
     }
 }
 

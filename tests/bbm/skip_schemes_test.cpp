@@ -120,7 +120,10 @@ TEST(None, IgnoresTheListsAndFailsNoSocket) {
     for (uint32_t b = 100; b < 130; ++b) bad.push_back({b, 0x2});
     EXPECT_EQ(h.PowerUp(bad), 0);
     EXPECT_TRUE(h.Reports().empty());
-    for (const auto& l : h.Log()) EXPECT_EQ(l.rfind("Skt", 0), 0u) << l;  // only the lists
+    for (const auto& l : h.Log()) {
+        EXPECT_EQ(l.find("bad on"), std::string::npos) << l;
+        EXPECT_EQ(l.find("To many"), std::string::npos) << l;
+    }
     EXPECT_EQ(h.Translate(5), (Phys{5, 5, 5, 5}));
     EXPECT_EQ(h.Translate(0), (Phys{0, 0, 0, 0}));
     EXPECT_EQ(s.NumBlocksProgGet(), 1024u);

@@ -5,6 +5,11 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+// GCC 12 reports a false "maybe uninitialized" inside <regex> under the
+// sanitizers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 #include <sstream>
 #include <string>

@@ -53,7 +53,6 @@ TEST_P(StdNandDefaults, RaiseNotSupportedNamingFlashAlg64) {
     EXPECT_EQ(report, "33 include/FlashAlg64 no-text");
 }
 
-ImagePageInfo g_window{};
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, StdNandDefaults,

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+// GCC 12 reports a false "maybe uninitialized" inside <regex> under the
+// sanitizers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 #include <string>
 #include <vector>

@@ -15,6 +15,8 @@ int64_t Ptr(const void* p) { return p == nullptr ? 0 : 1; }
 
 TestScript& CurrentScript() { return g_script; }
 
+BB_SCHEME_CLASS_CHECK(BBMgr_TestScript);
+
 std::vector<ScriptCall> TestScript::CallsOf(const std::string& op) const {
     std::vector<ScriptCall> out;
     for (const ScriptCall& c : calls) {

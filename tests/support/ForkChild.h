@@ -20,6 +20,9 @@
 //       EXPECT_EQ(r.report, "ok");
 //   }
 //
+// Assertions inside the callable are lost with the child: put what the parent
+// should check into the returned report instead.
+//
 // Exit codes of the child: 0 when the callable returned, kExceptionExit when
 // it threw (the report then holds the exception's text). A sanitizer report
 // ends the child with a nonzero status or a signal, which Succeeded() fails.

@@ -72,7 +72,11 @@ void SchemeHarness::Setup(host::HostConfig cfg, const std::string& settings) {
     params_ = ParamsFor(geo_, host_.get());
 }
 
-SchemeHarness::~SchemeHarness() { Destroy(); }
+SchemeHarness::~SchemeHarness() {
+    Destroy();
+    // The wrapper must not keep a host that is gone.
+    if (LM_Phapi::m_flashapi_p == host_.get()) LM_Phapi::m_flashapi_p = nullptr;
+}
 
 void SchemeHarness::Destroy() {
     if (scheme_ == nullptr) return;

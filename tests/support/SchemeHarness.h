@@ -7,6 +7,9 @@
 //   EXPECT_EQ(h.PowerUp({{3, 0x1}, {4, 0x1}}), 0);  // blocks 3 and 4 bad on DUT 0
 //   EXPECT_EQ(h.Translate(3)[0], 5u);
 //
+// The scriptable test scheme (tests/support/BBMgr_TestScript.h) is built the
+// same way with "Bad block handling type=999" after CurrentScript() is set.
+//
 // Only the socket-control registers are mapped (so the wrapper finds the
 // board and the active-socket bits the host's socket table writes); nothing
 // that drives a device. One harness at a time per process.

@@ -81,7 +81,8 @@ const Row kBch8Rows[] = {
     {"515 first message bit", Bch13B, With(Fill(515, 0), 1, 0x01), "B6 49 8C 8B A0 C6 B6 F9 7B 7D 8F BE 68"},
     {"515 last message bit", Bch13B, With(Fill(515, 0), 512, 0x80), "23 FB C4 C5 41 87 13 0C 7B E0 14 F9 15"},
 };
-INSTANTIATE_TEST_SUITE_P(Bch8, BchWorked, ::testing::ValuesIn(kBch8Rows));
+INSTANTIATE_TEST_SUITE_P(Bch8, BchWorked, ::testing::ValuesIn(kBch8Rows),
+                         [](const ::testing::TestParamInfo<Row>& i) { return ref::RowName(i.index, i.param.what); });
 
 // ---- the scheme code forms, built on the engine as their schemes will ----
 
@@ -197,7 +198,8 @@ const Row kSchemeFormRows[] = {
      "53 63 F5 8A C1 18 FF 8F"},
     {"iMX51 mirror page", IMx51, Cat(Fill(512, 0xFF), Hex("31 74 62 42 01 FF FF FF")), "25 50 13 AD 3D 2D FF 4F"},
 };
-INSTANTIATE_TEST_SUITE_P(SchemeForms, BchWorked, ::testing::ValuesIn(kSchemeFormRows));
+INSTANTIATE_TEST_SUITE_P(SchemeForms, BchWorked, ::testing::ValuesIn(kSchemeFormRows),
+                         [](const ::testing::TestParamInfo<Row>& i) { return ref::RowName(i.index, i.param.what); });
 
 // ---- the record and the field helpers ----
 
@@ -357,7 +359,8 @@ const Row kBootRomRows[] = {
     {"last bit", BootRom, With(Fill(2080, 0), 2079, 0x80),
      "82 EE 77 97 CF 6D C8 54 4C 7D 37 CF D4 0F 47 56 FC E6 FD 5F 88 D7 6F F6 DA C2 11 FA 52 62"},
 };
-INSTANTIATE_TEST_SUITE_P(BootRom, BchWorked, ::testing::ValuesIn(kBootRomRows));
+INSTANTIATE_TEST_SUITE_P(BootRom, BchWorked, ::testing::ValuesIn(kBootRomRows),
+                         [](const ::testing::TestParamInfo<Row>& i) { return ref::RowName(i.index, i.param.what); });
 
 TEST(BootRomBch, ClassFieldAndGenerator) {
     const BCH& b = BootRomBch();

@@ -57,6 +57,16 @@ inline Bytes With(Bytes b, size_t i, uint8_t v) {
     return b;
 }
 
+// Test name from a row's description: index, then letters and digits.
+inline std::string RowName(size_t index, const char* what) {
+    std::string s = std::to_string(index) + "_";
+    for (const char* p = what; *p; ++p) {
+        const char c = *p;
+        s += ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) ? c : '_';
+    }
+    return s;
+}
+
 // ---- GF(2^m) and binary polynomials (vector index = power of x) ----
 
 using Poly = std::vector<uint8_t>;  // GF(2) coefficients

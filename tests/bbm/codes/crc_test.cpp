@@ -47,15 +47,19 @@ TEST_P(CrcPreset, CheckValueAndBitwiseReference) {
     const ref::CrcModel model{p.params.width, p.params.poly, p.params.init,
                               p.params.refin, p.params.refout, p.params.xorout};
     const Bytes check = Text("123456789");
-    if (p.check != 0) EXPECT_EQ(crc.Compute(check.data(), check.size()), p.check);
+    if (p.check != 0) {
+        EXPECT_EQ(crc.Compute(check.data(), check.size()), p.check);
+    }
     EXPECT_EQ(crc.Compute(check.data(), check.size()), ref::BitwiseCrc(model, check.data(), check.size()));
     uint32_t seed = 500;
     for (size_t n : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{60}, size_t{511}, size_t{700}}) {
         const Bytes d = ref::Random(n, seed++);
         EXPECT_EQ(crc.Compute(d.data(), n), ref::BitwiseCrc(model, d.data(), n)) << n;
     }
-    for (uint8_t fill : {uint8_t{0x00}, uint8_t{0xFF}}) {
-        const Bytes d = Fill(512, fill);
+    const Bytes edges[] = {Fill(512, 0x00), Fill(512, 0xFF), ref::With(Fill(512, 0), 0, 0x80),
+                           ref::With(Fill(512, 0), 0, 0x01), ref::With(Fill(512, 0), 511, 0x01),
+                           ref::With(Fill(512, 0), 511, 0x80)};
+    for (const Bytes& d : edges) {
         EXPECT_EQ(crc.Compute(d.data(), d.size()), ref::BitwiseCrc(model, d.data(), d.size()));
     }
 }

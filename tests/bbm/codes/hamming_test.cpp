@@ -180,14 +180,20 @@ const Row kRows[] = {
     {"make_ecc_512 abc", Make512, Abc(512), "03 00 3C"},
     {"make_ecc_512 byte 291 = 07", Make512, Z512(291, 0x07), "55 59 6A"},
     {"make_ecc_512 Z", Make512, Fill(512, 0), "00 00 00"},
+    {"make_ecc_512 F", Make512, Fill(512, 0xFF), "00 00 00"},
     {"EccGen_S byte 0", EccS, Z512(0, 0x01), "AA AA AA"},
     {"EccGen_S Z", EccS, Fill(512, 0), "FF FF FF"},
+    {"EccGen_S F", EccS, Fill(512, 0xFF), "FF FF FF"},
+    {"EccGen_S last bit", EccS, Z512(511, 0x80), "55 55 55"},
     {"NFC24 Z", Nfc24, Fill(512, 0), "FF FF FF"},
+    {"NFC24 F", Nfc24, Fill(512, 0xFF), "FF FF FF"},
     {"NFC24 byte 0", Nfc24, Z512(0, 0x01), "AA AA AA"},
     {"NFC24 last bit", Nfc24, Z512(511, 0x80), "55 55 55"},
     {"NFC24 byte 1", Nfc24, Z512(1, 0x01), "AA AA 6A"},
     {"NFC24 abc", Nfc24, Abc(512), "FF FF 30"},
     {"NFC24 map bad block 5", Nfc24, With(Fill(512, 0xFF), 1, 0xF3), "FF FF FC"},
+    {"split Z", Split, Fill(512, 0), "00 00 00 00"},
+    {"split F", Split, Fill(512, 0xFF), "00 00 00 00"},
     {"split byte 0", Split, Z512(0, 0x01), "0F FF 00 00"},
     {"split last bit", Split, Z512(511, 0x80), "00 00 0F FF"},
     {"split byte 1", Split, Z512(1, 0x01), "0F F7 00 08"},
@@ -200,6 +206,8 @@ const Row kRows[] = {
     {"2_3BByte Z", M23, Fill(512, 0), "FF FF FF FF FF FF"},
     {"2_3BByte byte 1", M23, Z512(1, 0x01), "AA AA AB FF FF FF"},
     {"2_3BByte byte 0", M23, Z512(0, 0x01), "AA A9 AB FF FF FF"},
+    {"2_3BByte F", M23, Fill(512, 0xFF), "FF FF FF FF FF FF"},
+    {"2_3BByte last bit", M23, Z512(511, 0x80), "FF FF FF 55 56 57"},
     {"6BYTE w1 Z", M6w1, Fill(512, 0), "00 00 00 00 00 00"},
     {"6BYTE w2 Z", M6w2, Fill(512, 0), "00 00 00 00 00 00"},
     {"6BYTE w1 F", M6w1, Fill(512, 0xFF), "00 00 00 00 00 00"},
@@ -217,13 +225,15 @@ const Row kRows[] = {
     {"NFC3 Bbt", Nfc3, Hex("42 62 74"), "AA 01"},
     {"NFC3 1tb", Nfc3, Hex("31 74 62"), "0C 03"},
     {"NFC3 01", Nfc3, Hex("01 00 00"), "AA 02"},
+    {"NFC3 last bit", Nfc3, Hex("00 00 80"), "55 02"},
     {"yaffs a[0] = 01", Yaffs, With(Fill(512, 0), 0, 0x01), "AA AA 00 2A 00 00"},
     {"yaffs b[255] = 80", Yaffs, With(Fill(512, 0), 511, 0x80), "00 00 55 40 05 55"},
     {"yaffs a abc", Yaffs, Abc(512), "00 8A 22 80 00 00"},
     {"yaffs Z", Yaffs, Fill(512, 0), "00 00 00 00 00 00"},
     {"yaffs F", Yaffs, Fill(512, 0xFF), "00 00 00 00 00 00"},
 };
-INSTANTIATE_TEST_SUITE_P(Codes, HammingWorked, ::testing::ValuesIn(kRows));
+INSTANTIATE_TEST_SUITE_P(Codes, HammingWorked, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& i) { return ref::RowName(i.index, i.param.what); });
 
 TEST(EccGen3, MakeEcc512IsTheCodeOfTheReversedGroups) {
     for (uint32_t seed = 1; seed <= 20; ++seed) {

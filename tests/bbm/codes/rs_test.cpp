@@ -133,7 +133,8 @@ const Row kCalcEccRows[] = {
      "A6 45 24 61 12 69 60 E3 AE"},
     {"mirror, bad 5", CalcEcc, With(Sector(Hex("31 74 62 42 01 FF FF")), 1, 0xF3), "C3 B5 F5 F7 D5 26 58 D1 25"},
 };
-INSTANTIATE_TEST_SUITE_P(CalcEcc, RsWorked, ::testing::ValuesIn(kCalcEccRows));
+INSTANTIATE_TEST_SUITE_P(CalcEcc, RsWorked, ::testing::ValuesIn(kCalcEccRows),
+                         [](const ::testing::TestParamInfo<Row>& i) { return ref::RowName(i.index, i.param.what); });
 
 TEST(CalcEcc, SymbolsBeforePacking) {
     uint16_t r[8];
@@ -243,6 +244,7 @@ const Row kGf10Rows[] = {
     {"Pantech first symbol", Pantech, With(Fill(520, 0), 3, 0x01), "04 8E 3F 87 6C 6B ED 3D"},
     {"Pantech last symbol", Pantech, With(Fill(520, 0), 516, 0x80), "03 F3 04 C5 C8 8A 8E 44"},
 };
-INSTANTIATE_TEST_SUITE_P(Gf10, RsWorked, ::testing::ValuesIn(kGf10Rows));
+INSTANTIATE_TEST_SUITE_P(Gf10, RsWorked, ::testing::ValuesIn(kGf10Rows),
+                         [](const ::testing::TestParamInfo<Row>& i) { return ref::RowName(i.index, i.param.what); });
 
 }  // namespace

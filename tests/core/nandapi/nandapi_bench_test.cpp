@@ -605,3 +605,36 @@ TEST(Destruction, RestoresDefaultsAndSurvivesARaisingStep) {
             printed = true;
     EXPECT_TRUE(printed);
 }
+
+// ---------------------------------------------------------------- failure bytes and the fail status
+
+TEST(FailStatus, TimeoutBytesRecordOnlyTheirFourDuts) {
+    Bench b(0xF111, 4);
+    NANDHardwareAPI* api = b.make();
+    b.nand.stick(0x80, 0xFF, 0x40);  // DUT 2 timed out
+    const uint8_t dut2 = api->SM_ProgData_GetResult();
+    b.nand.stick(0x80, 0xFF, 0x01);  // the state machine itself timed out
+    const uint8_t all = api->SM_ProgData_GetResult();
+    ASSERT_EQ(dut2, 0x44);
+    ASSERT_EQ(all, 0xFF);
+
+    theLM_Phapi.SocketFailStatusClear();
+    theLM_Phapi.SocketFailStatusSet(AlgorithmTypes::DEV_OP_PROGRAM, dut2, 0x5003);
+    for (int d = 0; d < 4; ++d) {
+        AlgorithmTypes::DEV_OP_E op;
+        uint64_t a;
+        theLM_Phapi.SocketFailStatusGet(d, op, a);
+        EXPECT_EQ(op, d == 2 ? AlgorithmTypes::DEV_OP_PROGRAM : AlgorithmTypes::DEV_OP_NONE) << d;
+        EXPECT_EQ(a, d == 2 ? 0x5003u : 0u) << d;
+    }
+    theLM_Phapi.SocketFailStatusSet(AlgorithmTypes::DEV_OP_VERIFY, all, 0x7001);
+    for (int d = 0; d < 4; ++d) {
+        AlgorithmTypes::DEV_OP_E op;
+        uint64_t a;
+        theLM_Phapi.SocketFailStatusGet(d, op, a);
+        EXPECT_EQ(op, AlgorithmTypes::DEV_OP_VERIFY) << d;
+        EXPECT_EQ(a, 0x7001u) << d;
+    }
+    theLM_Phapi.SocketFailStatusClear();
+    EXPECT_TRUE(has_line(rig::debug_texts(), "ProgData_GetResult: SM timeout"));
+}

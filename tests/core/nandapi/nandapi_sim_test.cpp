@@ -162,8 +162,8 @@ TEST_P(ProcessorPath, OnePageOnFourSocketsProgrammedReadBackAndCompared) {
     EXPECT_EQ(b.prog_status(), 0);
     for (int d = 0; d < 4; ++d) EXPECT_EQ(b.device_page(d, 5, 3), page) << "DUT " << d;
 
-    compare_mask(b, 0xFF00);
     b.read_setup(kSame, 3);
+    compare_mask(b, 0xFF00);
     EXPECT_EQ(b.api->DataCompareBuff8(page.data(), kPageBytes), 0);
     // Each DUT drove the last byte into its read-back register.
     for (int d = 0; d < 4; ++d) EXPECT_EQ(b.api->m_DutRead_p[d].read(), page.back());
@@ -171,6 +171,7 @@ TEST_P(ProcessorPath, OnePageOnFourSocketsProgrammedReadBackAndCompared) {
     std::vector<uint8_t> other = page;
     other[100] ^= 0x01;
     b.read_setup(kSame, 3);
+    compare_mask(b, 0xFF00);
     EXPECT_EQ(b.api->DataCompareBuff8(other.data(), kPageBytes), 0xF);
     EXPECT_EQ(b.counted(), 0u) << b.ctl.diag().counted_text();
 }
@@ -214,8 +215,8 @@ TEST(ProcessorPath, BitErrorCountingPerDut) {
     b.devs.dut(1).write_page_raw(5, 0, d1.data());
     b.devs.dut(2).write_page_raw(5, 0, d2.data());
 
-    compare_mask(b, 0xFF00);
     b.read_setup(kSame, 0);
+    compare_mask(b, 0xFF00);
     uint32_t out[4] = {0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF};
     EXPECT_EQ(b.api->DataCompareBuff8(page.data(), kPageBytes, 3, out), 0x2);
     EXPECT_EQ(out[1], 20u | 4u << 24);
@@ -223,6 +224,41 @@ TEST(ProcessorPath, BitErrorCountingPerDut) {
     EXPECT_EQ(out[2], 7u | 2u << 24);
     EXPECT_EQ(out[0], 0u);
     EXPECT_EQ(out[3], 0u);
+    EXPECT_EQ(b.counted(), 0u) << b.ctl.diag().counted_text();
+}
+
+TEST(ProcessorPath, DutSpecificCEReachesOnlyTheActiveDuts) {
+    Bench b(0xF111, 5);
+    ASSERT_EQ(b.make(true).code, 0u);
+    b.host.PinLevelSet(static_cast<PIN_NAME_E>(12), PIN_LOW, 0, 0);
+    b.host.Supply1LevelSet(180, false);
+    b.host.Supply2LevelSet(800, false);
+    b.host.Supply3LevelSet(170, true);
+    b.host.EnableDrivers(true);
+    b.host.PinLevelSet(static_cast<PIN_NAME_E>(12), PIN_HIGH, 0, 0);
+    NAND_API_PARMS p{kPageBytes, 4, 8, 0, 1, 0};
+    b.api->SetFPGADefaults();
+    b.api->SM_InitNandParameters(&p);
+    b.api->InitPins(static_cast<PIN_NAME_E>(8), static_cast<PIN_NAME_E>(166),
+                    static_cast<PIN_NAME_E>(167), static_cast<PIN_NAME_E>(165),
+                    static_cast<PIN_NAME_E>(164));
+    b.host.SocketStateSet(kSocketSetAside, 3);  // DUT 1
+    b.host.SocketStateSet(kSocketSetAside, 1);  // DUT 3
+    b.api->PinSet(static_cast<PIN_NAME_E>(8), PIN_LOW);
+    EXPECT_EQ(b.ctl.peek_reg(0x40) & 0xFu, 0xAu);  // CE# low on DUTs 0 and 2 only
+    b.cmd(0xFF);
+    ASSERT_EQ(b.wait_ready(), 0);
+    const std::vector<uint8_t> page = sim::pattern_page(5);
+    b.program_page(kSame, 1, page.data());
+    ASSERT_EQ(b.wait_ready(500), 0);
+    EXPECT_EQ(b.prog_status(), 0);
+    for (int d = 0; d < 4; ++d) {
+        if (d == 0 || d == 2) {
+            EXPECT_EQ(b.device_page(d, 5, 1), page) << "DUT " << d;
+        } else {
+            EXPECT_FALSE(b.devs.dut(d).block_allocated(5) && b.device_page(d, 5, 1) == page) << "DUT " << d;
+        }
+    }
     EXPECT_EQ(b.counted(), 0u) << b.ctl.diag().counted_text();
 }
 

@@ -16,7 +16,7 @@ using simtest::SimRig;
 
 // ---- address map ----
 
-TEST(AddressMap, ResourcesAnswerTheirRegisters) {
+TEST(FpgaAddressMap, ResourcesAnswerTheirRegisters) {
     struct Row {
         int id;
         uint32_t addr;
@@ -30,7 +30,7 @@ TEST(AddressMap, ResourcesAnswerTheirRegisters) {
     EXPECT_EQ(fpga::resource_addr(4).value() & 0xFFFF0000u, fpga::kNandBase);
 }
 
-TEST(AddressMap, KindsFollowTheVersionWord) {
+TEST(FpgaAddressMap, KindsFollowTheVersionWord) {
     EXPECT_EQ(fpga::kind_of(0x0007), fpga::Kind::Standard);
     EXPECT_EQ(fpga::kind_of(0x0010), fpga::Kind::Standard);
     EXPECT_EQ(fpga::kind_of(0xF019), fpga::Kind::Tsop16);
@@ -45,9 +45,9 @@ struct KindRow {
     uint8_t revision;
     bool pb0, addr, pb1, vq;
 };
-class KindMap : public ::testing::TestWithParam<KindRow> {};
+class FpgaKindMap : public ::testing::TestWithParam<KindRow> {};
 
-TEST_P(KindMap, RamsExistOnlyOnTheirKinds) {
+TEST_P(FpgaKindMap, RamsExistOnlyOnTheirKinds) {
     const KindRow k = GetParam();
     SimRig r(k.version, k.revision);
     bus::Reg32 version(fpga::resource_addr(12));
@@ -74,7 +74,7 @@ TEST_P(KindMap, RamsExistOnlyOnTheirKinds) {
     EXPECT_EQ(r.counted() - c0, k.vq ? 0u : 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, KindMap,
+INSTANTIATE_TEST_SUITE_P(Kinds, FpgaKindMap,
                          ::testing::Values(KindRow{0x0010, 0, false, false, false, false},
                                            KindRow{0xF019, 0, false, false, false, false},
                                            KindRow{0xF200, 0, false, false, false, false},
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, KindMap,
 
 // ---- processor path ----
 
-TEST(ProcessorPath, PageProgrammedReadBackAndComparedOnFourSockets) {
+TEST(FpgaProcessorPath, PageProgrammedReadBackAndComparedOnFourSockets) {
     SimRig r(0x0010, 0);
     r.power_up();
     const std::vector<uint8_t> page = pattern_page(1);
@@ -118,7 +118,7 @@ TEST(ProcessorPath, PageProgrammedReadBackAndComparedOnFourSockets) {
     EXPECT_EQ(device_page(r.devs.dut(2), 5, 4), std::vector<uint8_t>(2112, 0xFF));
 }
 
-TEST(ProcessorPath, PerDutAddressBytesAndDataSelectReachEachDut) {
+TEST(FpgaProcessorPath, PerDutAddressBytesAndDataSelectReachEachDut) {
     SimRig r(0x0010, 0);
     r.power_up();
     for (int d = 0; d < 4; ++d) r.devs.dut(d).trace_enable(true);
@@ -172,9 +172,9 @@ struct CompareRow {
     uint8_t dev_byte[4];
     uint16_t answer;
 };
-class HardwareCompare : public ::testing::TestWithParam<CompareRow> {};
+class FpgaHardwareCompare : public ::testing::TestWithParam<CompareRow> {};
 
-TEST_P(HardwareCompare, AnswersTheMismatchMaskAndKeepsTheWords) {
+TEST_P(FpgaHardwareCompare, AnswersTheMismatchMaskAndKeepsTheWords) {
     const CompareRow c = GetParam();
     SimRig r(0x0010, 0);
     r.power_up();
@@ -195,7 +195,7 @@ TEST_P(HardwareCompare, AnswersTheMismatchMaskAndKeepsTheWords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, HardwareCompare,
+    Rows, FpgaHardwareCompare,
     ::testing::Values(
         CompareRow{"all_match", 0x005A, 0x0000, false, {0x5A, 0x5A, 0x5A, 0x5A}, 0x0},
         // The high byte reads 0x00: expecting 0xFF there differs unless masked.
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompareRow{"per_dut_expected", 0x0010, 0xFF00, true, {0x10, 0x11, 0x12, 0x00}, 0x8}),
     [](const ::testing::TestParamInfo<CompareRow>& i) { return std::string(i.param.name); });
 
-TEST(ProcessorPath, UndrivenBusReadsAllOnes) {
+TEST(FpgaProcessorPath, UndrivenBusReadsAllOnes) {
     SimRig r(0x0010, 0);
     r.power_up();
     ASSERT_EQ(r.read_setup(2, 0), 0u);
@@ -220,7 +220,7 @@ TEST(ProcessorPath, UndrivenBusReadsAllOnes) {
     EXPECT_GE(r.devs.diag().of_kind("CE high"), 4u);
 }
 
-TEST(ProcessorPath, SocketOutsideTheMaskGetsNoCycle) {
+TEST(FpgaProcessorPath, SocketOutsideTheMaskGetsNoCycle) {
     SimRig r(0x0010, 0);
     r.power_up();
     r.erase(7);
@@ -234,6 +234,143 @@ TEST(ProcessorPath, SocketOutsideTheMaskGetsNoCycle) {
     EXPECT_EQ(r.counted(), 0u) << r.counted_text();
 }
 
+
+TEST(FpgaProcessorPath, DutSpecificCeModeUsesTheControlRegisterBits) {
+    SimRig r(0xF111, 6);
+    r.power_up();
+    r.mode.write(r.mode.read() | 0x100);
+    r.fpga.pins_init();  // no pin modes in this mode, and no check of them
+    r.fpga.set_pin_level(8, 1);
+    // CE of DUTs 0 and 2 low (bits clear), 1 and 3 high; CLE is bit 0x10.
+    r.ctrl.write(0xA);
+    for (int d = 0; d < 4; ++d) r.devs.dut(d).trace_enable(true);
+    r.ctrl.write(r.ctrl.read() | fpga::kCleBitDutCe);
+    r.gang.write(0x70);
+    r.ctrl.write(r.ctrl.read() & ~fpga::kCleBitDutCe);
+    for (int d = 0; d < 4; ++d) {
+        const auto& tr = r.devs.dut(d).trace();
+        ASSERT_EQ(tr.size(), d % 2 == 0 ? 1u : 0u) << d;
+        if (!tr.empty()) EXPECT_EQ(tr[0].value, 0x70);
+    }
+    // Drive-only mode: register 8 bit 0x40 with NAND-control bit 0x40 moves no cycle.
+    bus::Reg32 pincfg(fpga::resource_addr(8));
+    r.ctrl.write(r.ctrl.read() | fpga::kDataDriveBit);
+    pincfg.write(pincfg.read() | 0x40);
+    r.gang.write(0x00FF);
+    (void)r.gang.read();
+    pincfg.write(pincfg.read() & ~0x40u);
+    EXPECT_EQ(r.devs.dut(0).trace().size(), 1u);
+    EXPECT_EQ(r.counted(), 0u) << r.counted_text();
+}
+
+TEST(FpgaProcessorPath, X16BusCarriesWholeWords) {
+    nand::Profile p;
+    p.geo.x16 = true;
+    p.geo.page_bytes = 4224;
+    p.geo.main_bytes = 4096;
+    SimRig r(0xF019, 0, p);
+    r.power_up();
+    r.cmd(0x80);
+    r.page_addr(2, 1);
+    for (uint32_t k = 0; k < 2112; ++k) r.gang.write(static_cast<uint16_t>(0xA500 + k));
+    r.cmd(0x10);
+    ASSERT_EQ(r.status_check(500), 0u);
+    EXPECT_EQ(r.devs.dut(1).byte_at(2, 1, 6), 0xA5);
+    EXPECT_EQ(r.devs.dut(1).byte_at(2, 1, 7), 0x03);
+    ASSERT_EQ(r.read_setup(2, 1, 3), 0u);
+    r.fpga.set_read_phase(2, 3);
+    EXPECT_EQ(r.single.read(), 0xA503);
+    EXPECT_EQ(r.single.read(), 0xA504);
+    EXPECT_EQ(r.counted(), 0u) << r.counted_text();
+}
+
+TEST(FpgaProcessorPath, WidthRulesOfTheRegisterWindow) {
+    SimRig r(0xF111, 6);
+    // A 32-bit access to a 16-bit register sees it in bits 16-31 (a note).
+    bus::write32(fpga::nand_addr(fpga::kCompareData), 0x12340000);
+    EXPECT_EQ(r.cmp_data.read(), 0x1234);
+    EXPECT_EQ(bus::read32(fpga::nand_addr(fpga::kCompareData)), 0x12340000u);
+    EXPECT_EQ(bus::read16(fpga::nand_addr(fpga::kCompareData + 2)), 0u);
+    EXPECT_EQ(r.devs.diag().of_kind("32-bit access"), 2u);
+    // The 16-bit view of resource 21 is its upper half.
+    bus::Reg32 pf32(fpga::resource_addr(21));
+    bus::Reg16 pf16(fpga::resource_addr(21));
+    pf32.write(0x00AB0000);
+    pf16.write(static_cast<uint16_t>((pf16.read() & 0xF000) | 0x800));
+    EXPECT_EQ(pf32.read(), 0x08000000u);
+    // The version register ignores writes (counted); holes in the window are counted.
+    bus::Reg32 ver(fpga::resource_addr(12));
+    ver.write(0);
+    EXPECT_EQ(ver.read(), 0x0600F111u);
+    bus::write32(fpga::nand_addr(0x100), 1);
+    EXPECT_EQ(r.devs.diag().counted_of_kind("write to read-only register"), 1u);
+    EXPECT_EQ(r.devs.diag().counted_of_kind("unmapped access"), 1u);
+    // Unknown resources answer 0: accesses there are the bus map's unmapped ones.
+    const uint64_t before = r.counted();
+    (void)bus::read16(fpga::resource_addr(10));
+    EXPECT_EQ(r.counted(), before + 1);
+}
+
+TEST(FpgaStateMachine, PageTakesTheCycleAndBusyTimes) {
+    SimRig r(0xF111, 6);
+    r.power_up();
+    r.sm_setup();
+    r.sm_addr(19, 0, false);
+    r.sm_start.write(2112);
+    r.sm_ctrl.write(r.sm_ctrl.read() | fpga::kSmStartProgram);
+    const uint64_t t0 = ose::vclock_now();
+    // (1 + 4 + 2112 + 1) cycles of 62.5 ns, tPROG sampled every 1 us, status.
+    ose::vclock_set(t0 + 331000);
+    EXPECT_EQ(r.sm_ctrl.read() & 1, 1u);
+    ose::vclock_set(t0 + 334000);
+    EXPECT_EQ(r.sm_ctrl.read() & 1, 0u);
+    // Wait states stretch every cycle: 3 + 7 clocks.
+    r.sm_count.write(0x7314);
+    r.sm_addr(19, 1, false);
+    r.sm_ctrl.write(r.sm_ctrl.read() | fpga::kSmStartProgram);
+    const uint64_t t1 = ose::vclock_now();
+    ose::vclock_set(t1 + 640000);
+    EXPECT_EQ(r.sm_ctrl.read() & 1, 1u);
+    ose::vclock_set(t1 + 645000);
+    EXPECT_EQ(r.sm_ctrl.read() & 1, 0u);
+    EXPECT_EQ(r.counted(), 0u) << r.counted_text();
+}
+
+TEST(FpgaStateMachine, StartsThatCannotRunAreCounted) {
+    SimRig r(0xF111, 6);
+    r.power_up();
+    r.sm_setup();
+    r.sm_addr(20, 0, false);
+    r.sm_ctrl.write(r.sm_ctrl.read() | fpga::kSmReset | fpga::kSmStartProgram);
+    EXPECT_EQ(r.devs.diag().counted_of_kind("bad start"), 1u);
+    r.sm_ctrl.write(r.sm_ctrl.read() & ~fpga::kSmReset);
+    r.sm_ctrl.write(r.sm_ctrl.read() | fpga::kSmStartProgram | fpga::kSmStartCompare1);
+    EXPECT_EQ(r.devs.diag().counted_of_kind("bad start"), 2u);
+    r.sw_data.write(0);
+    r.sm_ctrl.write(r.sm_ctrl.read() | fpga::kSmStartProgram);
+    EXPECT_EQ(r.devs.diag().counted_of_kind("bus not switched"), 1u);
+    EXPECT_EQ(r.sm_wait(), 0u);
+    EXPECT_EQ(r.devs.dut(0).counters().programs, 0u) << "its cycles reach no device";
+    SimRig s(0x0010, 0);
+    s.sm_ctrl.write(fpga::kSmStartProgram);
+    EXPECT_EQ(s.devs.diag().counted_of_kind("no state machine"), 1u);
+}
+
+TEST(FpgaStateMachine, CompareModeZeroReadsFromTheCurrentColumn) {
+    SimRig r(0xF111, 6);
+    r.power_up();
+    std::vector<uint8_t> page = pattern_page(21);
+    for (int d = 0; d < 4; ++d) r.devs.dut(d).write_page_raw(21, 0, page.data());
+    ASSERT_EQ(r.read_setup(21, 0, 100), 0u);
+    r.sm_setup();
+    r.copy_to(r.pb0, 0, std::vector<uint8_t>(page.begin() + 100, page.begin() + 164));
+    r.sm_start.write(64);
+    r.sm_ctrl.write(r.sm_ctrl.read() | fpga::kSmStartCompare0);
+    ASSERT_EQ(r.sm_wait(), 0u);
+    EXPECT_EQ(r.compq.read(), 0u);
+    EXPECT_EQ(r.counted(), 0u) << r.counted_text();
+}
+
 // ---- state machine ----
 
 struct SmRow {
@@ -241,9 +378,9 @@ struct SmRow {
     uint16_t version;
     uint8_t revision;
 };
-class StateMachinePage : public ::testing::TestWithParam<SmRow> {};
+class FpgaStateMachinePage : public ::testing::TestWithParam<SmRow> {};
 
-TEST_P(StateMachinePage, ProgramsAndComparesFromBothBuffers) {
+TEST_P(FpgaStateMachinePage, ProgramsAndComparesFromBothBuffers) {
     const SmRow k = GetParam();
     SimRig r(k.version, k.revision);
     r.power_up();
@@ -291,12 +428,40 @@ TEST_P(StateMachinePage, ProgramsAndComparesFromBothBuffers) {
     EXPECT_EQ(r.fpga.sm_starts(), 5u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, StateMachinePage,
+INSTANTIATE_TEST_SUITE_P(Kinds, FpgaStateMachinePage,
                          ::testing::Values(SmRow{"accelerated_rev3", 0xF110, 3}, SmRow{"accelerated_rev4", 0xF111, 4},
                                            SmRow{"accelerated_rev6", 0xF111, 6}, SmRow{"streaming", 0xF112, 2}),
                          [](const ::testing::TestParamInfo<SmRow>& i) { return std::string(i.param.name); });
 
-TEST(StateMachine, StartRegisterForBufferOneIsAcceptedOnRevisionFour) {
+TEST(FpgaStateMachine, BitErrorCountSaturatesAtFifteen) {
+    SimRig r(0xF111, 6);
+    r.power_up();
+    // Device 1 holds the complement of the buffer in its first 3 bytes (24 bits),
+    // device 2 in 8 compared bits, device 3 in one masked-out bit.
+    std::vector<uint8_t> page(2112, 0x5A);
+    for (int d = 0; d < 4; ++d) {
+        std::vector<uint8_t> dev = page;
+        if (d == 1) dev[0] = dev[1] = dev[2] = 0xA5;
+        if (d == 2) {
+            dev[0] = 0xA5;
+            dev[1] = 0xDA;  // one bit from 0x5A
+        }
+        if (d == 3) dev[5] ^= 0x01;
+        r.devs.dut(d).write_page_raw(22, 0, dev.data());
+    }
+    r.sm_setup();
+    r.cmp_mask.write(0xFF01);
+    r.copy_to(r.pb0, 0, page);
+    r.sm_addr(22, 0, false);
+    r.sm_start.write(2112);
+    r.sm_ctrl.write(r.sm_ctrl.read() | fpga::kSmStartCompare1);
+    ASSERT_EQ(r.sm_wait(), 0u);
+    // Bit 0 is masked: device 1 counts 3 x 7 = 21 -> 15, device 2 counts 7 + 1.
+    EXPECT_EQ(r.compq.read(), 0x6u);
+    EXPECT_EQ(r.bit_err.read(), 0x08F0u);
+}
+
+TEST(FpgaStateMachine, StartRegisterForBufferOneIsAcceptedOnRevisionFour) {
     SimRig r(0xF111, 4);
     r.power_up();
     r.sm_setup();
@@ -313,7 +478,7 @@ TEST(StateMachine, StartRegisterForBufferOneIsAcceptedOnRevisionFour) {
     EXPECT_EQ(r.counted(), 0u) << r.counted_text();
 }
 
-TEST(StateMachine, WrongSelectorIsCounted) {
+TEST(FpgaStateMachine, WrongSelectorIsCounted) {
     SimRig r(0xF111, 4);
     r.power_up();
     r.sm_setup();
@@ -324,7 +489,7 @@ TEST(StateMachine, WrongSelectorIsCounted) {
     EXPECT_EQ(r.devs.diag().counted_of_kind("buffer selector"), 1u);
 }
 
-TEST(StateMachine, InterleavedVerifyFindsADifferenceWhileProgramming) {
+TEST(FpgaStateMachine, InterleavedVerifyFindsADifferenceWhileProgramming) {
     SimRig r(0xF111, 6);
     r.power_up();
     r.devs.dut(2).add_fault(nand::FaultSpec{nand::FaultSpec::Kind::StuckBit, 11, 0, 20, 4});
@@ -340,7 +505,7 @@ TEST(StateMachine, InterleavedVerifyFindsADifferenceWhileProgramming) {
     EXPECT_EQ(r.counted(), 0u) << r.counted_text();
 }
 
-TEST(StateMachine, ProgramFailAndTimeOutSetTheDutBits) {
+TEST(FpgaStateMachine, ProgramFailAndTimeOutSetTheDutBits) {
     SimRig r(0xF111, 6);
     r.power_up();
     r.devs.dut(1).add_fault(nand::parse_fault("1:program-fail:12:0").spec);
@@ -359,7 +524,7 @@ TEST(StateMachine, ProgramFailAndTimeOutSetTheDutBits) {
     EXPECT_EQ(r.counted(), 0u) << r.counted_text();
 }
 
-TEST(StateMachine, ReadyAfterSamplesIsExactAtTheTimeOut) {
+TEST(FpgaStateMachine, ReadyAfterSamplesIsExactAtTheTimeOut) {
     for (uint32_t polls : {1999u, 2000u}) {
         SimRig r(0xF111, 6);
         r.power_up();
@@ -374,7 +539,7 @@ TEST(StateMachine, ReadyAfterSamplesIsExactAtTheTimeOut) {
     }
 }
 
-TEST(StateMachine, ProcessorCyclesAreRefusedWhileTheBusIsSwitched) {
+TEST(FpgaStateMachine, ProcessorCyclesAreRefusedWhileTheBusIsSwitched) {
     SimRig r(0xF111, 6);
     r.power_up();
     r.sm_setup();
@@ -399,7 +564,7 @@ TEST(StateMachine, ProcessorCyclesAreRefusedWhileTheBusIsSwitched) {
     EXPECT_EQ(r.devs.diag().of_kind("state machine lost the bus"), 1u);
 }
 
-TEST(StateMachine, ResetClearsResultsAndHangHookHoldsBusy) {
+TEST(FpgaStateMachine, ResetClearsResultsAndHangHookHoldsBusy) {
     SimRig r(0xF111, 6);
     r.power_up();
     r.fpga.add_hook(fpga::parse_fpga_hook("fpga:sm-hang"));
@@ -416,7 +581,7 @@ TEST(StateMachine, ResetClearsResultsAndHangHookHoldsBusy) {
     EXPECT_EQ(r.bit_err.read(), 0u);
 }
 
-TEST(StateMachine, HooksForStatusAndCompareResult) {
+TEST(FpgaStateMachine, HooksForStatusAndCompareResult) {
     SimRig r(0xF111, 6);
     r.power_up();
     r.fpga.add_hook(fpga::parse_fpga_hook("fpga:sm-status:0x4"));
@@ -445,7 +610,7 @@ struct CountingSource : fpga::StreamSource {
     }
 };
 
-TEST(Streaming, BramAddressReadsBackWithACounterInTheLowBits) {
+TEST(FpgaStreaming, BramAddressReadsBackWithACounterInTheLowBits) {
     SimRig r(0xF112, 2);
     r.vq_addr.write(0x4000);
     for (uint32_t k = 0; k < 10; ++k) {
@@ -457,7 +622,7 @@ TEST(Streaming, BramAddressReadsBackWithACounterInTheLowBits) {
     EXPECT_NE(r.vq_addr.read() & ~7u, 0x4000u);
 }
 
-TEST(Streaming, X16OffsetAndCompareStartAreAccepted) {
+TEST(FpgaStreaming, X16OffsetAndCompareStartAreAccepted) {
     nand::Profile p;
     p.geo.x16 = true;
     p.geo.page_bytes = 4224;
@@ -489,7 +654,7 @@ TEST(Streaming, X16OffsetAndCompareStartAreAccepted) {
     EXPECT_EQ(r.counted(), 0u) << r.counted_text();
 }
 
-TEST(Streaming, LoadsSectorsWrapsAndReportsErrors) {
+TEST(FpgaStreaming, LoadsSectorsWrapsAndReportsErrors) {
     SimRig r(0xF112, 2);
     CountingSource src;
     r.fpga.set_stream_source(&src);
@@ -528,7 +693,7 @@ TEST(Streaming, LoadsSectorsWrapsAndReportsErrors) {
     EXPECT_NE(r.vq_ctrl.read() & fpga::kVqBusy, 0u);
 }
 
-TEST(Streaming, PrefetchFillsAHalfAndStateMachineChecksValidity) {
+TEST(FpgaStreaming, PrefetchFillsAHalfAndStateMachineChecksValidity) {
     SimRig r(0xF112, 2);
     r.power_up();
     std::vector<uint8_t> half(0x2000);
@@ -555,7 +720,7 @@ TEST(Streaming, PrefetchFillsAHalfAndStateMachineChecksValidity) {
 
 // ---- self-test support ----
 
-TEST(SelfTest, SevenRegistersTakeTwentyEightThousandPatternWritesAtBusCost) {
+TEST(FpgaSelfTest, SevenRegistersTakeTwentyEightThousandPatternWritesAtBusCost) {
     SimRig r(0xF111, 6);
     bus::Reg16* regs[7] = {&r.cmp_data, &r.dut_data[0], &r.dut_data[1], &r.dut_data[2], &r.dut_data[3], &r.data_sel, &r.reg9};
     uint16_t pat[11] = {0x1234, 0x0000, 0xFFFF, 0x5555, 0xAA55, 0x55AA, 0x00FF, 0xFF00, 0xABCD, 0xDEAD, 0xBEEF};
@@ -581,7 +746,7 @@ TEST(SelfTest, SevenRegistersTakeTwentyEightThousandPatternWritesAtBusCost) {
     EXPECT_EQ(r.reg9.read() & 0xFF00, 0) << "resource 9 implements only bits 0-7";
 }
 
-TEST(SelfTest, StuckRegisterBitAndBadRamWord) {
+TEST(FpgaSelfTest, StuckRegisterBitAndBadRamWord) {
     SimRig r(0xF111, 4);
     r.fpga.add_hook(fpga::parse_fpga_hook("fpga:reg-stuck:compare-data:3:0"));
     r.cmp_data.write(0xFFFF);
@@ -608,7 +773,7 @@ TEST(SelfTest, StuckRegisterBitAndBadRamWord) {
     EXPECT_EQ(raw[7], 0xD4);
 }
 
-TEST(SelfTest, HookSpecsAreParsedOrRefusedClearly) {
+TEST(FpgaSelfTest, HookSpecsAreParsedOrRefusedClearly) {
     EXPECT_EQ(fpga::parse_fpga_hook("fpga:sm-hang:once").once, true);
     EXPECT_EQ(fpga::parse_fpga_hook("fpga:ram-bad:vqram:4600:1:1").a, 4600u);
     const char* bad[] = {"fpga:nope", "fpga:reg-stuck:nosuch:3:0", "fpga:reg-stuck:reg9:40:0", "fpga:ram-bad:pb0:2048:1:1",

@@ -2,6 +2,8 @@
 // module life), and the report's JSON shape.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/host/JobRunner.h"
@@ -94,6 +96,10 @@ TEST(Runner, UsageErrorsBeforeTheModuleStarts) {
         {[](host::HostConfig& c) { c.set_options = {"A=1", "A=2"}; }, "--set:2: "},
         {[](host::HostConfig& c) { c.image_bytes = std::vector<uint8_t>(2111, 0); }, "2112-byte pages"},
         {[](host::HostConfig& c) { c.board_profile = "nonesuch"; }, "nonesuch"},
+        {[](host::HostConfig& c) { c.fpga_kind = "turbo"; }, "\"turbo\""},
+        {[](host::HostConfig& c) { c.settings_file = "/nonexistent/job.set"; }, "/nonexistent/job.set: "},
+        {[](host::HostConfig& c) { c.image_bytes = std::vector<uint8_t>(1025u * 64 * 2112, 0xFF); },
+         "exceeds the device size"},
     };
     // No module life is used: all of them run in one child.
     const forkchild::Result r = forkchild::run([&] {
@@ -181,5 +187,169 @@ TEST(Report, JsonShape) {
     r.has_scheme = false;
     EXPECT_TRUE(json::parse(host::report_json(r))["scheme"].is_null());
 }
+
+}  // namespace
+
+namespace {
+
+host::HostConfig small_erase_job() {
+    host::HostConfig cfg;
+    cfg.ops = {"initialize", "powerup", "erase", "powerdown"};
+    cfg.set_options = {"Bad block handling type=1"};
+    cfg.erase_blocks = std::vector<host::BlockRange>{{0, 3}};
+    cfg.blocks = std::vector<host::BlockRange>{{0, 3}};
+    return cfg;
+}
+
+TEST(Runner, SecondHostAllocationFailingEndsInitialize) {
+    const json j = run_job([] {
+        host::HostConfig cfg = small_erase_job();
+        cfg.memory.fail_kth = 2;
+        return cfg;
+    });
+    ASSERT_TRUE(j.is_object());
+    ASSERT_GE(j["operations"].size(), 1u);
+    const json& op = j["operations"][0];
+    EXPECT_EQ(op["name"], "initialize");
+    ASSERT_TRUE(op["error"].is_object()) << j.dump(2);
+    EXPECT_EQ(op["error"]["code"], 553);
+    EXPECT_EQ(op["error"]["text"], "No enough memory m_SecondaryBadBlockInfo_p");
+    EXPECT_EQ(j["operations"].size(), 1u);  // no PowerDown: PowerUp was never entered
+    EXPECT_EQ(j["exit_status"], 1);
+    EXPECT_EQ(j["host_memory_leaked"]["count"], 0) << j.dump(2);
+    EXPECT_EQ(j["host_memory_refused"], 1);
+    EXPECT_EQ(j["host_calls"]["MemAlloc"], 2);
+}
+
+// Counts the SysEvtChk calls up to the end of powerup, then aborts at the
+// first call after it: erase ends with 1 and PowerDown still runs.
+TEST(Runner, AbortAfterNCallsEndsEraseThenPowersDown) {
+    forkchild::Result first = forkchild::run([] {
+        host::JobRunner runner(small_erase_job());
+        uint32_t at_powerup = 0;
+        runner.set_after_operation([&](const host::OperationRecord& rec, host::ReplacementHost& h) {
+            if (rec.name == "powerup") at_powerup = h.sys_evt_calls();
+        });
+        const host::JobReport r = runner.run();
+        return std::to_string(r.exit_status) + " " + std::to_string(at_powerup);
+    });
+    ASSERT_TRUE(forkchild::Succeeded(first)) << first.describe();
+    uint32_t n = 0;
+    int status = -1;
+    ASSERT_EQ(std::sscanf(first.report.c_str(), "%d %u", &status, &n), 2) << first.report;
+    ASSERT_NE(status, 2);
+
+    const json j = run_job([n] {
+        host::HostConfig cfg = small_erase_job();
+        cfg.abort_after_calls = n + 1;
+        return cfg;
+    });
+    ASSERT_TRUE(j.is_object());
+    ASSERT_EQ(j["operations"].size(), 4u) << j.dump(2);
+    EXPECT_TRUE(j["operations"][1]["passed"].get<bool>());
+    EXPECT_EQ(j["operations"][2]["name"], "erase");
+    EXPECT_EQ(j["operations"][2]["result"], 1);
+    EXPECT_EQ(j["operations"][3]["name"], "powerdown");
+    EXPECT_TRUE(j["operations"][3]["error"].is_null());
+    EXPECT_EQ(j["exit_status"], 1);
+}
+
+TEST(Runner, LeakedHostMemoryIsListedWithoutChangingTheStatus) {
+    const forkchild::Result r = forkchild::run([] {
+        host::HostConfig cfg = small_erase_job();
+        cfg.ops = {"initialize"};
+        host::JobRunner runner(cfg);
+        runner.set_after_operation([](const host::OperationRecord& rec, host::ReplacementHost& h) {
+            if (rec.name == "initialize") h.MemAlloc(24);  // never freed
+        });
+        return host::report_json(runner.run());
+    });
+    ASSERT_TRUE(forkchild::Succeeded(r)) << r.describe();
+    const json j = json::parse(r.report);
+    EXPECT_EQ(j["host_memory_leaked"]["count"], 1);
+    EXPECT_EQ(j["host_memory_leaked"]["bytes"], 24);
+    EXPECT_EQ(j["host_memory_leaked"]["blocks"][0]["operation"], "initialize");
+    EXPECT_EQ(j["exit_status"], 0) << j.dump(2);
+}
+
+}  // namespace
+
+#include "tests/platform/host/sim_model.h"
+
+namespace {
+
+TEST(Runner, JobOnSimulatedDevicesPassesCleanly) {
+    const forkchild::Result r = forkchild::run([] {
+        host::HostConfig cfg = small_erase_job();
+        cfg.ops = {"initialize", "powerup", "idcheck", "erase", "powerdown"};
+        cfg.fpga_kind = "accelerated";
+        cfg.set_options.push_back("Never Read Setting=1");
+        cfg.log_file = ::testing::TempDir() + "host_runner_event.log";
+        hosttest::SimFactory factory;
+        host::JobRunner runner(cfg, &factory);
+        json j = json::parse(host::report_json(runner.run()));
+        j["finished_with_files"] = factory.model_ ? factory.model_->finished_with_files_ : -2;
+        j["drivers_after"] = runner.host()->drivers_enabled();
+        std::ifstream log(cfg.log_file);
+        j["log_file"] = std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+        j["log_lines"] = runner.host()->event_log().as_lines();
+        return j.dump();
+    });
+    ASSERT_TRUE(forkchild::Succeeded(r)) << r.describe();
+    const json j = json::parse(r.report);
+    EXPECT_EQ(j["exit_status"], 0) << j.dump(2);
+    ASSERT_EQ(j["operations"].size(), 5u);
+    for (const json& op : j["operations"]) EXPECT_TRUE(op["passed"].get<bool>()) << op.dump();
+    EXPECT_EQ(j["operations"][2]["result"], 1);  // idcheck passes with a nonzero result
+    for (const json& s : j["sockets"]) EXPECT_EQ(s["verdict"], "pass");
+    EXPECT_EQ(j["scheme"]["id"], 1);
+    EXPECT_TRUE(j["platform_diagnostics"].empty()) << j["platform_diagnostics"].dump(2);
+    EXPECT_EQ(j["bus_diagnostics"], 0);
+    EXPECT_EQ(j["host_memory_leaked"]["count"], 0);
+    EXPECT_FALSE(j["scan_unclosed"].get<bool>());
+    EXPECT_EQ(j["irq_depth"], 0);
+    EXPECT_EQ(j["event_log"][0], "FPGA version (0xF111; revision 6)\n");
+    EXPECT_GT(j["device_time_us"].get<uint64_t>(), 0u);
+    EXPECT_EQ(j["finished_with_files"], 1);
+    EXPECT_FALSE(j["drivers_after"].get<bool>());
+    EXPECT_EQ(j["settings_unread"], json::parse(R"(["Never Read Setting"])"));
+    EXPECT_EQ(j["log_file"], j["log_lines"]);
+    EXPECT_EQ(j["log_file"].get<std::string>().rfind("FPGA version (0xF111; revision 6)\n", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+struct KindCase {
+    const char* kind;
+    uint16_t version;
+    uint8_t revision;
+    const char* first_line;
+};
+class FpgaKind : public ::testing::TestWithParam<KindCase> {};
+
+// Without a controller model the version register still answers the kind's
+// preset, or the version given.
+TEST_P(FpgaKind, VersionRegisterFollowsKindOrOverride) {
+    const KindCase c = GetParam();
+    const json j = run_job([c] {
+        host::HostConfig cfg;
+        cfg.ops = {"initialize"};
+        cfg.fpga_kind = c.kind;
+        cfg.fpga_version = c.version;
+        cfg.fpga_revision = c.revision;
+        return cfg;
+    });
+    ASSERT_TRUE(j.is_object());
+    ASSERT_FALSE(j["event_log"].empty()) << j.dump(2);
+    EXPECT_EQ(j["event_log"][0], c.first_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FpgaKind,
+                         ::testing::Values(KindCase{"standard", 0, 0, "FPGA version (0x10; revision 0)\n"},
+                                           KindCase{"accelerated", 0, 0, "FPGA version (0xF111; revision 6)\n"},
+                                           KindCase{"streaming", 0, 0, "FPGA version (0xF112; revision 2)\n"},
+                                           KindCase{"standard", 0xF110, 3, "FPGA version (0xF110; revision 3)\n"}));
 
 }  // namespace

@@ -1,0 +1,115 @@
+// nandhost as an operator runs it: the commands, their output, exit status
+// and report file.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;  // standard output and error together
+};
+
+Outcome run_nandhost(const std::string& args) {
+    const std::string emulator = NANDPROG_EMULATOR;
+    const std::string cmd = (emulator.empty() ? "" : emulator + " ") + NANDHOST_PATH + std::string(" ") + args + " 2>&1";
+    Outcome o;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return o;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) o.out.append(buf.data(), n);
+    const int rc = pclose(p);
+    o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return o;
+}
+
+std::string temp_dir() {
+    char templ[] = "/tmp/nandhost-test-XXXXXX";
+    const char* d = mkdtemp(templ);
+    return d ? d : "";
+}
+
+TEST(Nandhost, HandshakePrintsTheTranscript) {
+    const Outcome o = run_nandhost("handshake");
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(o.out,
+              "QSAlgorithm Constructed\nStdNand CtorInit\nLmAlgInit():  Received ptr to ProgAPI\n"
+              "LmAlgInit():  Sent ptr to QSAlgorithm.\nQSAlg Destruct: manual delete from LM_Phapi buffer\n"
+              "StdNand dtor\n");
+}
+
+TEST(Nandhost, DemoWritesItsOutputsUnderTheNamedFolder) {
+    const std::string dir = temp_dir();
+    ASSERT_FALSE(dir.empty());
+    const Outcome o = run_nandhost("demo --out " + dir);
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_NE(o.out.find("outputs in " + dir), std::string::npos) << o.out;
+    std::ifstream in(dir + "/report.json");
+    ASSERT_TRUE(in.good());
+    const nlohmann::json report = nlohmann::json::parse(in);
+    EXPECT_TRUE(report.contains("operations"));
+    EXPECT_TRUE(report.contains("sockets"));
+    EXPECT_TRUE(report.contains("event_log"));
+    EXPECT_TRUE(report.contains("device_time_us"));
+    std::ifstream debug(dir + "/debug.log");
+    std::stringstream text;
+    text << debug.rdbuf();
+    EXPECT_NE(text.str().find("LmAlgInit():  Sent ptr to QSAlgorithm.\n"), std::string::npos);
+}
+
+struct UsageCase {
+    const char* name;
+    const char* args;
+    const char* message;
+};
+
+class NandhostUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(NandhostUsage, EndsWithStatusTwoAndAClearMessage) {
+    const UsageCase c = GetParam();
+    const Outcome o = run_nandhost(c.args);
+    EXPECT_EQ(o.status, 2) << o.out;
+    EXPECT_NE(o.out.find(c.message), std::string::npos) << o.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NandhostUsage,
+    ::testing::Values(UsageCase{"NoCommand", "", "A subcommand is required"},
+                      UsageCase{"UnknownOp", "run --ops initialize,format", "unknown operation \"format\""},
+                      UsageCase{"PowerupFirst", "run --ops powerup", "before \"initialize\""},
+                      UsageCase{"BadRange", "run --blocks 9-3", "ends before it starts"},
+                      UsageCase{"BadSockets", "run --sockets 0x1F", "--sockets must be a mask"},
+                      UsageCase{"BadSet", "run --set NOEQUALS", "must be NAME=VALUE"},
+                      UsageCase{"BadFpgaKind", "run --fpga fancy", "--fpga"},
+                      UsageCase{"RevisionAlone", "run --fpga-revision 2", "--fpga-revision needs --fpga-version"},
+                      UsageCase{"MissingImage", "run --image /nonexistent/image.bin", "cannot read image file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Nandhost, ReportNamesTheFailedOperationAndExitsOne) {
+    const std::string dir = temp_dir();
+    ASSERT_FALSE(dir.empty());
+    const Outcome o = run_nandhost("run --ops initialize --report " + dir + "/r.json");
+    std::ifstream in(dir + "/r.json");
+    ASSERT_TRUE(in.good()) << o.out;
+    const nlohmann::json report = nlohmann::json::parse(in);
+    ASSERT_EQ(report["operations"].size(), 1u);
+    EXPECT_EQ(report["operations"][0]["name"], "initialize");
+    if (report["operations"][0]["error"].is_null()) {
+        EXPECT_EQ(o.status, 0) << o.out;
+    } else {
+        EXPECT_EQ(o.status, 1) << o.out;
+        EXPECT_TRUE(report["operations"][0]["error"]["code"].is_number());
+    }
+}
+
+}  // namespace
