@@ -40,6 +40,7 @@ constexpr uint32_t kTimerPolls = 100000;
 }  // namespace
 
 void NANDHardwareAPI::SetFPGADefaults() {
+    m_bInterleavedVerify = false;
     SM_COUNT_REG.write(0);
     m_SM_START_ADDR_REG.write(0);
     m_SM_SW_DATA_REG.write(0);
@@ -83,6 +84,7 @@ void NANDHardwareAPI::SM_InitNandParameters(const NAND_API_PARMS* p) {
         ExceptionThrow(32, __LINE__, kFile, "assert failed: page exceeds FPGA page buffer");
 
     mode |= (p->WaitStates & 7) << 12;
+    m_bInterleavedVerify = false;
     SM_COUNT_REG.write(mode);
     m_FPGA_BRAM_p.write(0, 0);
     if (SM_COUNT_REG.read() != mode) ExceptionThrow(32, __LINE__, kFile, "SM_COUNT_REG verify fail");

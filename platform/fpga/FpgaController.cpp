@@ -133,7 +133,7 @@ struct FpgaController::Impl {
         void write(uint32_t off, unsigned w, uint32_t v) override {
             // The processor path's page data: straight to the port.
             if (off == kGangData && w == 2 && !socket) {
-                if (m->fin.on && m->fin_store(static_cast<uint16_t>(v))) return;
+                if (m->fin.on && m->dev_gen == m->devs.generation() && m->fin_store(static_cast<uint16_t>(v))) return;
                 m->gang_write(static_cast<uint16_t>(v));
                 return;
             }
@@ -593,6 +593,10 @@ struct FpgaController::Impl {
 
     void fin_flush() {
         if (!fin.on) return;
+        if (dev_gen != devs.generation()) {
+            fin.on = false;
+            return;
+        }
         for (int k = 0; k < fin.n; ++k) fin.dev[k]->stream_in_end(fin.col - fin.start);
         fin.on = false;
     }
@@ -637,6 +641,7 @@ struct FpgaController::Impl {
     }
 
     void gang_write(uint16_t v) {
+        if (fin.on && dev_gen != devs.generation()) fin.on = false;  // devices were set up anew
         if (fin.on) {
             if (fin_store(v)) return;
             fin_flush();

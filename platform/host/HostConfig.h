@@ -80,6 +80,17 @@ struct HostConfig {
     uint16_t fpga_version = 0;
     uint8_t fpga_revision = 0;
 
+    // Simulated devices, for the platform factory: a device folder (empty:
+    // fresh devices), factory-bad blocks per DUT, fault texts
+    // "DUT:KIND[:ARG...]".
+    struct FactoryBad {
+        int dut;
+        std::vector<uint32_t> blocks;
+    };
+    std::string devices_dir;
+    std::vector<FactoryBad> factory_bad;
+    std::vector<std::string> faults;
+
     // Policies and test hooks.
     MisCompareConfig miscompare;
     uint32_t abort_after_calls = 0;            // SysEvtChk: n-th call and later answer 1

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace host {
 
@@ -28,11 +29,20 @@ void* HostMemory::alloc(uint32_t bytes) {
         refuse(seq, bytes, "host memory cap reached");
         return nullptr;
     }
+    if (span64 > 0xFFFFFFFFull - 2 * kGuardBytes - 15) {
+        refuse(seq, bytes, "request too large");
+        return nullptr;
+    }
     const uint32_t span = static_cast<uint32_t>(span64);
     // 15 bytes of slack place the user area on a 16-byte boundary.
     const size_t total = size_t{span} + 2 * kGuardBytes + 15;
     Slot s;
-    s.storage.reset(new uint8_t[total]);
+    // The module is told by a null answer, never by an exception.
+    s.storage.reset(new (std::nothrow) uint8_t[total]);
+    if (!s.storage) {
+        refuse(seq, bytes, "out of memory");
+        return nullptr;
+    }
     uint8_t* raw = s.storage.get();
     const uintptr_t base = reinterpret_cast<uintptr_t>(raw) + kGuardBytes;
     const uintptr_t aligned = (base + 15) & ~uintptr_t{15};

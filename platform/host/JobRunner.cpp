@@ -175,7 +175,15 @@ bool JobRunner::build_platform(JobReport& r) {
     board::install(*profile);
     host_.reset(new ReplacementHost(cfg_, std::move(settings)));
     if (image_given) host_->load_image(image);
-    if (factory_) model_ = factory_->build(cfg_, *host_);
+    if (factory_) {
+        // A bad fault spec or device folder is the operator's mistake.
+        try {
+            model_ = factory_->build(cfg_, *host_);
+        } catch (const std::exception& e) {
+            fail_usage(r, e.what());
+            return false;
+        }
+    }
     if (!model_) {
         // No controller model: plain registers where the module's wrapper
         // reads and writes, with the version the request names.
@@ -456,10 +464,18 @@ JobReport JobRunner::run() {
 
     r.device_files_allowed = r.usage_errors.empty() && !host_side_failure_ && r.handshake_ok &&
                              r.destruction_answered && !ose::guard_fired();
-    if (model_) model_->finish(r.device_files_allowed);
+    bool files_failed = false;
+    if (model_) {
+        try {
+            model_->finish(r.device_files_allowed);
+        } catch (const std::exception& e) {
+            files_failed = true;
+            r.messages.push_back(std::string("device files: ") + e.what());
+        }
+    }
 
     bool failed = !r.handshake_ok || !r.destruction_answered || host_side_failure_ || operator_aborted_ ||
-                  operations_skipped_ ||
+                  operations_skipped_ || files_failed ||
                   ose::guard_fired() || host_->diagnostics().any_fatal() || r.module_buffer_live != 0;
     for (const OperationRecord& o : r.operations) failed = failed || !o.passed;
     for (const SocketReport& s : r.sockets) failed = failed || s.verdict == "fail";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/board/busmap.h"
 #include "platform/host/HostResources.h"
@@ -387,7 +388,13 @@ uint32_t ReplacementHost::ImageBufGet(uint32_t offset, uint8_t** data, uint32_t 
         diag_.add("ImageBufGet(" + std::to_string(offset) + ") without a destination buffer");
         return 0;
     }
-    return image_.copy_out(offset, *data, length);
+    try {
+        return image_.copy_out(offset, *data, length);
+    } catch (const std::bad_alloc&) {
+        // The module is told by a short count, never by an exception.
+        diag_.add("ImageBufGet(" + std::to_string(offset) + "): no memory for the image");
+        return 0;
+    }
 }
 
 bool ReplacementHost::VQ_ImageStreamCtrl(int cmd, uint64_t*, uint64_t*, uint64_t*) {

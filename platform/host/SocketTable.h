@@ -37,7 +37,7 @@ public:
     void set(int state, int socket);
     int get(int socket);
 
-    // Host policy: DUT takes its first failure and leaves the job.
+    // The failure policy: DUT takes its first failure and leaves the job.
     void fail(int dut, const SocketFailure& f);
 
     bool populated(int dut) const { return (populated_ >> dut) & 1u; }

@@ -84,6 +84,7 @@ void Device::configure(int dut, const Profile& p, DiagLog* log) {
     blk_.clear();
     blk_.resize(p.geo.blocks);
     nop_.assign(size_t{p.geo.blocks} * p.geo.pages, 0);
+    erased_.assign(size_t{p.geo.blocks} * p.geo.pages, 1);
     high_page_.assign(p.geo.blocks, -1);
     erases_.assign(p.geo.blocks, 0);
     bad_.assign(p.geo.blocks, 0);
@@ -150,12 +151,14 @@ void Device::apply_fixups(uint32_t block) {
             for (uint32_t k = 0; k < bpw && at + k < g.page_bytes; ++k) {
                 m[pg * g.page_bytes + at + k] = prof_.mark_value;
             }
+            erased_[block * g.pages + pg] = 0;
         }
     }
     for (const Fault& f : faults_) {
         if (f.spec.kind != FaultSpec::Kind::StuckBit || f.spec.a != block) continue;
         if (f.spec.b >= g.pages || f.spec.c >= g.page_bytes) continue;
         block_mem(block)[f.spec.b * g.page_bytes + f.spec.c] &= static_cast<uint8_t>(~(1u << (f.spec.d & 7)));
+        erased_[block * g.pages + f.spec.b] = 0;
     }
 }
 
@@ -336,6 +339,12 @@ void Device::do_program(uint64_t t) {
     if (fill_pending_) return;  // an all-0xFF page register changes nothing
     uint8_t* dst = block_mem(block) + page * g.page_bytes;
     const uint8_t* src = preg_.data();
+    uint8_t& erased = erased_[pend_row_];
+    if (erased) {
+        erased = 0;
+        std::memcpy(dst, src, g.page_bytes);
+        return;
+    }
     // 32 bytes at a time; the page register and the array never overlap.
     typedef uint8_t Chunk __attribute__((vector_size(32)));
     uint32_t i = 0;
@@ -357,6 +366,7 @@ void Device::do_erase(uint64_t t) {
     if (pend_fail_) return;
     if (blk_[block]) std::memset(blk_[block].get(), 0xFF, prof_.geo.block_bytes());
     std::fill(nop_.begin() + block * prof_.geo.pages, nop_.begin() + (block + 1) * prof_.geo.pages, uint8_t{0});
+    std::fill(erased_.begin() + block * prof_.geo.pages, erased_.begin() + (block + 1) * prof_.geo.pages, uint8_t{1});
     high_page_[block] = -1;
     apply_fixups(block);
 }
@@ -679,14 +689,18 @@ void Device::read_page(uint32_t block, uint32_t page, uint8_t* out) const {
 
 void Device::write_page_raw(uint32_t block, uint32_t page, const uint8_t* in) {
     std::memcpy(block_mem(block) + page * prof_.geo.page_bytes, in, prof_.geo.page_bytes);
+    erased_[block * prof_.geo.pages + page] = 0;
 }
 
 void Device::load_block(uint32_t block, const uint8_t* p) {
     const uint32_t bb = prof_.geo.block_bytes();
+    const uint32_t pages = prof_.geo.pages;
     if (std::all_of(p, p + bb, [](uint8_t x) { return x == 0xFF; })) {
         blk_[block].reset();
+        std::fill(erased_.begin() + block * pages, erased_.begin() + (block + 1) * pages, uint8_t{1});
     } else {
         std::memcpy(block_mem(block), p, bb);
+        std::fill(erased_.begin() + block * pages, erased_.begin() + (block + 1) * pages, uint8_t{0});
     }
     apply_fixups(block);
 }

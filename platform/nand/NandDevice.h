@@ -262,6 +262,7 @@ private:
 
     std::vector<std::unique_ptr<uint8_t[]>> blk_;
     std::vector<uint8_t> nop_;        // per page, programs since erase
+    std::vector<uint8_t> erased_;     // per page, known all 0xFF (a program is then a copy)
     std::vector<int32_t> high_page_;  // per block, highest page programmed since erase
     std::vector<uint32_t> erases_;    // per block
     std::vector<uint8_t> bad_;        // per block, factory bad

@@ -26,11 +26,14 @@ void vclock_set(uint64_t ns) {
 }
 
 uint64_t vclock_now() {
-    return g_ns.load();
+    return g_ns.load(std::memory_order_relaxed);
 }
 
+// Only the thread holding the turn advances the clock (the shell's queues
+// hand the turn over with a mutex), so a plain load and store is enough and
+// keeps the per-bus-cycle cost low.
 void vclock_advance(uint64_t ns) {
-    g_ns.fetch_add(ns);
+    g_ns.store(g_ns.load(std::memory_order_relaxed) + ns, std::memory_order_relaxed);
 }
 
 }  // namespace ose

@@ -92,7 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"BadSet", "run --set NOEQUALS", "must be NAME=VALUE"},
                       UsageCase{"BadFpgaKind", "run --fpga fancy", "--fpga"},
                       UsageCase{"RevisionAlone", "run --fpga-revision 2", "--fpga-revision needs --fpga-version"},
-                      UsageCase{"MissingImage", "run --image /nonexistent/image.bin", "cannot read image file"}),
+                      UsageCase{"MissingImage", "run --image /nonexistent/image.bin", "cannot read image file"},
+                      UsageCase{"BadFault", "run --fault 0:nonsense", "unknown kind \"nonsense\""},
+                      UsageCase{"BadBlockBeyondDevice", "run --bad 1:1024", "beyond the device"},
+                      UsageCase{"BadDut", "run --bad 4:3", "DUT 0 to 3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Nandhost, ReportNamesTheFailedOperationAndExitsOne) {
@@ -104,12 +107,10 @@ TEST(Nandhost, ReportNamesTheFailedOperationAndExitsOne) {
     const nlohmann::json report = nlohmann::json::parse(in);
     ASSERT_EQ(report["operations"].size(), 1u);
     EXPECT_EQ(report["operations"][0]["name"], "initialize");
-    if (report["operations"][0]["error"].is_null()) {
-        EXPECT_EQ(o.status, 0) << o.out;
-    } else {
-        EXPECT_EQ(o.status, 1) << o.out;
-        EXPECT_TRUE(report["operations"][0]["error"]["code"].is_number());
-    }
+    EXPECT_EQ(o.status, 1) << o.out;
+    ASSERT_TRUE(report["operations"][0]["error"].is_object()) << o.out;
+    EXPECT_EQ(report["operations"][0]["error"]["code"], 553);
+    EXPECT_EQ(report["operations"][0]["error"]["text"], "Missing parameter: Bad block handling type");
 }
 
 }  // namespace

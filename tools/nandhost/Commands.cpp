@@ -10,6 +10,7 @@
 
 #include "core/include/SchemeRegistry.h"
 #include "platform/host/JobRunner.h"
+#include "platform/host/SimPlatform.h"
 #include "platform/ose/shell.h"
 #include "tools/nandhost/Demo.h"
 
@@ -53,12 +54,11 @@ std::string scheme_name(uint32_t id) {
 
 // Options the platform cannot honour yet end the job before it starts.
 bool unsupported(const RunOptions& o, std::string& what) {
-    if (o.devices) what = "--devices (device folders)";
-    else if (!o.bad.empty()) what = "--bad (factory bad blocks on simulated devices)";
-    else if (!o.faults.empty()) what = "--fault (simulated device faults)";
-    else if (o.stream) what = "--stream (the FPGA image stream)";
-    else return false;
-    return true;
+    if (o.stream) {
+        what = "--stream (the FPGA image stream)";
+        return true;
+    }
+    return false;
 }
 
 host::HostConfig config_from(const RunOptions& o) {
@@ -71,8 +71,13 @@ host::HostConfig config_from(const RunOptions& o) {
     cfg.blocks = o.blocks;
     cfg.erase_blocks = o.erase_blocks;
     cfg.fpga_kind = o.fpga;
+    cfg.fpga_version = 0;  // the kind's preset
+    cfg.fpga_revision = 0;
     if (o.fpga_version) cfg.fpga_version = static_cast<uint16_t>(*o.fpga_version);
     if (o.fpga_revision) cfg.fpga_revision = static_cast<uint8_t>(*o.fpga_revision);
+    if (o.devices) cfg.devices_dir = *o.devices;
+    for (const auto& b : o.bad) cfg.factory_bad.push_back({static_cast<int>(b.dut), b.blocks});
+    cfg.faults = o.faults;
     cfg.stream = o.stream;
     cfg.window_blocks = o.window_blocks;
     if (o.read_out) cfg.read_out_file = *o.read_out;
@@ -99,9 +104,10 @@ void print_summary(const host::JobReport& r) {
 }  // namespace
 
 int run_job(const host::HostConfig& cfg, const std::optional<std::string>& report_path,
-            const std::optional<std::string>& debug_log, bool print_debug, host::JobReport* out) {
+            const std::optional<std::string>& debug_log, bool print_debug, host::JobReport* out, bool simulate) {
     std::signal(SIGINT, on_sigint);
-    host::JobRunner runner(cfg);
+    host::SimPlatformFactory hardware;
+    host::JobRunner runner(cfg, simulate ? &hardware : nullptr);
     runner.set_scheme_namer(scheme_name);
     host::JobReport r = runner.run();
     for (const auto& e : r.usage_errors) std::cerr << "nandhost: " << e << "\n";
@@ -125,7 +131,7 @@ int run_command(const RunOptions& options) {
     std::string what;
     if (unsupported(options, what)) return usage(what + " is not available in this build yet");
     host::JobReport r;
-    const int status = run_job(config_from(options), options.report, options.debug_log, false, &r);
+    const int status = run_job(config_from(options), options.report, options.debug_log, false, &r, true);
     if (r.usage_errors.empty()) print_summary(r);
     return status;
 }
@@ -133,7 +139,7 @@ int run_command(const RunOptions& options) {
 int handshake_command() {
     host::HostConfig cfg;
     cfg.ops.clear();
-    return run_job(cfg, std::nullopt, std::nullopt, true, nullptr);
+    return run_job(cfg, std::nullopt, std::nullopt, true, nullptr, false);
 }
 
 int schemes_command() {

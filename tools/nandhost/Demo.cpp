@@ -47,7 +47,7 @@ int demo_command(const std::string& out_dir) {
     cfg.ops.clear();  // start-up, handshake and destruction
     cfg.log_file = dir + "/eventlog.txt";
     host::JobReport r;
-    const int status = run_job(cfg, dir + "/report.json", dir + "/debug.log", false, &r);
+    const int status = run_job(cfg, dir + "/report.json", dir + "/debug.log", false, &r, false);
     std::cout << "  handshake: " << (r.handshake_ok ? "answered" : "no algorithm") << "\n";
     std::cout << "  destruction: " << (r.destruction_answered ? "answered" : "no answer") << "\n";
     std::cout << "  module buffer elements left: " << r.module_buffer_live << "\n";

@@ -10,6 +10,7 @@ namespace nandhost {
 
 // Runs one job; writes the report and debug stream when asked. Returns the exit status.
 int run_job(const host::HostConfig& cfg, const std::optional<std::string>& report_path,
-            const std::optional<std::string>& debug_log, bool print_debug, host::JobReport* out);
+            const std::optional<std::string>& debug_log, bool print_debug, host::JobReport* out,
+            bool simulate);
 
 }  // namespace nandhost

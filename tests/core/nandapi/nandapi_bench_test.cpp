@@ -606,6 +606,18 @@ TEST(Destruction, RestoresDefaultsAndSurvivesARaisingStep) {
     EXPECT_TRUE(printed);
 }
 
+TEST(Destruction, StepsAfterARaisingStepStillRun) {
+    Bench b(0xF111, 4);
+    NANDHardwareAPI* api = b.make(true);
+    api->InitPins(pin(8), pin(166), pin(167), pin(165), pin(164));
+    b.host.raise_on_access_time = true;
+    b.nand.poke(0x90, 4, 0xFF);  // switch data still set
+    b.release();
+    EXPECT_EQ(b.sock.peek(0x08, 2) & 0x100u, 0u);
+    EXPECT_EQ(b.nand.peek(0x90, 4), 0u);
+    EXPECT_TRUE(has_line(rig::debug_texts(), "Error at host line 1: access time refused"));
+}
+
 // ---------------------------------------------------------------- failure bytes and the fail status
 
 TEST(FailStatus, TimeoutBytesRecordOnlyTheirFourDuts) {

@@ -114,7 +114,10 @@ void FakeHost::PinModeSet(PIN_NAME_E pin, int mode, PIN_LEVEL_E level) {
 
 void FakeHost::PinsInit(int count) { calls.push_back("init " + std::to_string(count)); }
 
-void FakeHost::AccessTimeSet(int t) { calls.push_back("access " + std::to_string(t)); }
+void FakeHost::AccessTimeSet(int t) {
+    calls.push_back("access " + std::to_string(t));
+    if (raise_on_access_time) ExceptionThrow(99, 1, "host", "access time refused");
+}
 
 void* FakeHost::MemAlloc(uint32_t bytes) {
     if (fail_alloc) return nullptr;

@@ -143,6 +143,7 @@ public:
     std::vector<std::string> events;
     std::vector<std::string> calls;  // pin and access-time calls, as text
     bool fail_alloc = false;
+    bool raise_on_access_time = false;
     uint32_t allocs = 0, frees = 0;
     uint32_t current_op = 0;
 

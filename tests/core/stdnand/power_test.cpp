@@ -113,6 +113,42 @@ INSTANTIATE_TEST_SUITE_P(PowerUp, FpgaKinds,
                                            FpgaCase{"Streaming", 0xF112, 2}),
                          [](const ::testing::TestParamInfo<FpgaCase>& i) { return std::string(i.param.name); });
 
+struct NotifyRefusal {
+    const char* name;
+    bool report_fails;
+    const char* text;
+};
+class SchemeNotificationRefusal : public ::testing::TestWithParam<NotifyRefusal> {};
+
+TEST_P(SchemeNotificationRefusal, EndsPowerUp) {
+    const NotifyRefusal p = GetParam();
+    Job j;
+    j.ops = {"initialize", "powerup", "powerdown"};
+    j.settings = {"Bad block handling type=999"};
+    j.script = [&](bbmtest::TestScript& s) {
+        if (p.report_fails)
+            s.report_bad_block = 1;
+        else
+            s.bad_blocks_read_notify = 1;
+    };
+    j.devices = [](nand::NandArray& d) { SetFactoryBad(d, 1, {3, 4}); };
+    const std::string out = RunJob(j, [&](const host::JobReport& r, host::ReplacementHost&, SimState&, Checks& c) {
+        const host::OperationRecord* up = FindOp(r, "powerup");
+        c.expect(up && up->has_error && up->error.code == 553 && up->error.text == p.text, OpSummary(up));
+        int reports = 0;
+        for (const auto& k : bbmtest::CurrentScript().calls) reports += k.op == "ReportBadBlock";
+        c.eq(reports, p.report_fails ? 1 : 2, "reports stop at the first refusal");
+    });
+    EXPECT_EQ(out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PowerUp, SchemeNotificationRefusal,
+    ::testing::Values(NotifyRefusal{"ReportBadBlock", true, "Unknown error calling ReportBadBlock"},
+                      NotifyRefusal{"BadBlocksReadNotify", false,
+                                    "unexpected number or position of bad blocks see eventlog"}),
+    [](const ::testing::TestParamInfo<NotifyRefusal>& i) { return std::string(i.param.name); });
+
 TEST(PowerUp, SupplyOrderFollowsOptionBit31) {
     Job j;
     j.ops = {"initialize", "powerup", "powerdown"};

@@ -49,16 +49,16 @@ struct RegCase {
     int id;
     uint32_t addr;
 };
-class Resource : public HostTest, public ::testing::WithParamInterface<RegCase> {};
+class HostResource : public HostTest, public ::testing::WithParamInterface<RegCase> {};
 
-TEST_P(Resource, AddressOfEachId) {
+TEST_P(HostResource, AddressOfEachId) {
     host::ReplacementHost& h = make();
     EXPECT_EQ(h.HWRegAddrGet(GetParam().id).value(), GetParam().addr);
     EXPECT_EQ(h.diagnostics().count(), GetParam().addr == 0 ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ids, Resource,
+    Ids, HostResource,
     ::testing::Values(RegCase{0, 0xFA800010}, RegCase{3, 0xFA80001C}, RegCase{4, 0xFA800040}, RegCase{5, 0xFA400004},
                       RegCase{6, 0xFA400000}, RegCase{7, 0xFA800030}, RegCase{8, 0xFA400014}, RegCase{9, 0xFA40001C},
                       RegCase{12, 0xFA400010}, RegCase{13, 0xFA800020}, RegCase{16, 0xFA80002C},
@@ -101,9 +101,9 @@ struct ContextCase {
     uint32_t word0;
     int job_type;
 };
-class OperationContext : public HostTest, public ::testing::WithParamInterface<ContextCase> {};
+class HostOperationContext : public HostTest, public ::testing::WithParamInterface<ContextCase> {};
 
-TEST_P(OperationContext, CurrentOpAndJobType) {
+TEST_P(HostOperationContext, CurrentOpAndJobType) {
     cfg_.ops = GetParam().ops;
     host::ReplacementHost& h = make();
     EXPECT_EQ(h.JobTypeGet(), GetParam().job_type);  // answered before the first operation
@@ -124,7 +124,7 @@ const std::vector<std::string> kReadJob = {"initialize", "powerup", "read", "era
 const std::vector<std::string> kOtherJob = {"initialize", "powerup", "erase", "blankcheck"};
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, OperationContext,
+    Table, HostOperationContext,
     ::testing::Values(ContextCase{kProgramJob, "initialize", 0, 1}, ContextCase{kProgramJob, "powerup", 0, 1},
                       ContextCase{kProgramJob, "program", 3, 1}, ContextCase{kProgramJob, "verify", 10, 1},
                       ContextCase{kProgramJob, "read", 12, 1}, ContextCase{kProgramJob, "blankcheck", 1, 1},
@@ -331,9 +331,9 @@ struct OpListCase {
     bool ok;
     const char* names;  // the operation the message names
 };
-class OpList : public ::testing::TestWithParam<OpListCase> {};
+class HostOpList : public ::testing::TestWithParam<OpListCase> {};
 
-TEST_P(OpList, Checks) {
+TEST_P(HostOpList, Checks) {
     std::string err;
     EXPECT_EQ(host::check_op_list(GetParam().ops, &err), GetParam().ok) << err;
     if (!GetParam().ok) {
@@ -342,7 +342,7 @@ TEST_P(OpList, Checks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lists, OpList,
+    Lists, HostOpList,
     ::testing::Values(OpListCase{host::default_ops(), true, ""}, OpListCase{{}, true, ""},
                       OpListCase{{"initialize"}, true, ""},
                       OpListCase{{"initialize", "powerup", "erase", "erase", "powerdown", "powerup", "read"}, true, ""},

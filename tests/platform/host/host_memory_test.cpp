@@ -138,6 +138,16 @@ TEST_F(HostMemoryTest, FailedCallsCountTowardsK) {
     EXPECT_EQ(m.refusals()[1].seq, 3u);
 }
 
+TEST_F(HostMemoryTest, RequestBeyondThe32BitRangeIsRefusedEvenWithoutACap) {
+    HostMemoryConfig cfg;
+    cfg.cap_bytes = ~uint64_t{0};
+    HostMemory& m = make(cfg);
+    EXPECT_EQ(m.alloc(0xFFFFFFFFu), nullptr);
+    EXPECT_EQ(m.alloc(0xFFFFFFF0u), nullptr);
+    ASSERT_EQ(m.refusals().size(), 2u);
+    EXPECT_EQ(m.live_bytes(), 0u);
+}
+
 TEST_F(HostMemoryTest, DoubleFreeAndForeignPointerAreDiagnosticsOnly) {
     HostMemory& m = make();
     void* p = m.alloc(32);

@@ -25,7 +25,7 @@ json run_job(const std::function<host::HostConfig()>& make_cfg, forkchild::Resul
     return json::parse(r.report);
 }
 
-TEST(Runner, HandshakeOnlyJob) {
+TEST(HostRunner, HandshakeOnlyJob) {
     const json j = run_job([] {
         host::HostConfig cfg;
         cfg.ops.clear();
@@ -47,7 +47,7 @@ TEST(Runner, HandshakeOnlyJob) {
     EXPECT_EQ(j["host_memory_leaked"]["count"], 0);
 }
 
-TEST(Runner, SettingThatIsNoNumberAtHandshakeEndsWithExit2) {
+TEST(HostRunner, SettingThatIsNoNumberAtHandshakeEndsWithExit2) {
     const json j = run_job([] {
         host::HostConfig cfg;
         cfg.set_options = {"Debug Messages in Eventlog=yes"};
@@ -63,7 +63,7 @@ TEST(Runner, SettingThatIsNoNumberAtHandshakeEndsWithExit2) {
     EXPECT_TRUE(j["destruction_answered"].get<bool>());
 }
 
-TEST(Runner, FailedInitializeStopsWithoutPowerDown) {
+TEST(HostRunner, FailedInitializeStopsWithoutPowerDown) {
     const json j = run_job([] {
         host::HostConfig cfg;
         cfg.fpga_version = 0x0007;  // a standard FPGA below version 8 is refused
@@ -85,7 +85,7 @@ TEST(Runner, FailedInitializeStopsWithoutPowerDown) {
     EXPECT_EQ(j["exceptions"][0]["operation"], "initialize");
 }
 
-TEST(Runner, UsageErrorsBeforeTheModuleStarts) {
+TEST(HostRunner, UsageErrorsBeforeTheModuleStarts) {
     struct Case {
         std::function<void(host::HostConfig&)> set;
         const char* part;
@@ -128,7 +128,7 @@ TEST(Runner, UsageErrorsBeforeTheModuleStarts) {
     }
 }
 
-TEST(Runner, SecondJobInOneModuleLifeIsRefused) {
+TEST(HostRunner, SecondJobInOneModuleLifeIsRefused) {
     const forkchild::Result r = forkchild::run([] {
         host::HostConfig cfg;
         cfg.ops.clear();
@@ -143,7 +143,7 @@ TEST(Runner, SecondJobInOneModuleLifeIsRefused) {
     EXPECT_EQ(r.report, "0 1 one job per module life: this process has already run a job");
 }
 
-TEST(Report, JsonShape) {
+TEST(HostReport, JsonShape) {
     host::JobReport r;
     r.exit_status = 1;
     host::OperationRecord ok;
@@ -201,7 +201,7 @@ host::HostConfig small_erase_job() {
     return cfg;
 }
 
-TEST(Runner, SecondHostAllocationFailingEndsInitialize) {
+TEST(HostRunner, SecondHostAllocationFailingEndsInitialize) {
     const json j = run_job([] {
         host::HostConfig cfg = small_erase_job();
         cfg.memory.fail_kth = 2;
@@ -223,7 +223,7 @@ TEST(Runner, SecondHostAllocationFailingEndsInitialize) {
 
 // Counts the SysEvtChk calls up to the end of powerup, then aborts at the
 // first call after it: erase ends with 1 and PowerDown still runs.
-TEST(Runner, AbortAfterNCallsEndsEraseThenPowersDown) {
+TEST(HostRunner, AbortAfterNCallsEndsEraseThenPowersDown) {
     forkchild::Result first = forkchild::run([] {
         host::JobRunner runner(small_erase_job());
         uint32_t at_powerup = 0;
@@ -254,7 +254,7 @@ TEST(Runner, AbortAfterNCallsEndsEraseThenPowersDown) {
     EXPECT_EQ(j["exit_status"], 1);
 }
 
-TEST(Runner, LeakedHostMemoryIsListedWithoutChangingTheStatus) {
+TEST(HostRunner, LeakedHostMemoryIsListedWithoutChangingTheStatus) {
     const forkchild::Result r = forkchild::run([] {
         host::HostConfig cfg = small_erase_job();
         cfg.ops = {"initialize"};
@@ -278,7 +278,7 @@ TEST(Runner, LeakedHostMemoryIsListedWithoutChangingTheStatus) {
 
 namespace {
 
-TEST(Runner, JobOnSimulatedDevicesPassesCleanly) {
+TEST(HostRunner, JobOnSimulatedDevicesPassesCleanly) {
     const forkchild::Result r = forkchild::run([] {
         host::HostConfig cfg = small_erase_job();
         cfg.ops = {"initialize", "powerup", "idcheck", "erase", "powerdown"};
@@ -327,11 +327,11 @@ struct KindCase {
     uint8_t revision;
     const char* first_line;
 };
-class FpgaKind : public ::testing::TestWithParam<KindCase> {};
+class HostRunnerFpgaKind : public ::testing::TestWithParam<KindCase> {};
 
 // Without a controller model the version register still answers the kind's
 // preset, or the version given.
-TEST_P(FpgaKind, VersionRegisterFollowsKindOrOverride) {
+TEST_P(HostRunnerFpgaKind, VersionRegisterFollowsKindOrOverride) {
     const KindCase c = GetParam();
     const json j = run_job([c] {
         host::HostConfig cfg;
@@ -346,7 +346,7 @@ TEST_P(FpgaKind, VersionRegisterFollowsKindOrOverride) {
     EXPECT_EQ(j["event_log"][0], c.first_line);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, FpgaKind,
+INSTANTIATE_TEST_SUITE_P(Kinds, HostRunnerFpgaKind,
                          ::testing::Values(KindCase{"standard", 0, 0, "FPGA version (0x10; revision 0)\n"},
                                            KindCase{"accelerated", 0, 0, "FPGA version (0xF111; revision 6)\n"},
                                            KindCase{"streaming", 0, 0, "FPGA version (0xF112; revision 2)\n"},

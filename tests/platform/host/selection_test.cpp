@@ -11,9 +11,9 @@ namespace {
 using host::BlockRange;
 using host::WindowRange;
 
-using SelectionTest = HostTest;
+using HostSelection = HostTest;
 
-TEST_F(SelectionTest, DefaultsToAllAndFollowsTheRanges) {
+TEST_F(HostSelection, DefaultsToAllAndFollowsTheRanges) {
     cfg_.erase_blocks = std::vector<BlockRange>{{2, 3}};
     host::ReplacementHost& h = make();
     h.set_device(nullptr, 8);
@@ -23,7 +23,7 @@ TEST_F(SelectionTest, DefaultsToAllAndFollowsTheRanges) {
     }
 }
 
-TEST_F(SelectionTest, SetTakesEffectAtOnceWithoutCommit) {
+TEST_F(HostSelection, SetTakesEffectAtOnceWithoutCommit) {
     host::ReplacementHost& h = make();
     h.set_device(nullptr, 16);
     h.SectorEnableSet(1, 5, false);
@@ -43,7 +43,7 @@ TEST_F(SelectionTest, SetTakesEffectAtOnceWithoutCommit) {
     EXPECT_EQ(h.diagnostics().count(), 0u);
 }
 
-TEST_F(SelectionTest, OutOfRangeIsIgnoredLoggedAndDiagnosed) {
+TEST_F(HostSelection, OutOfRangeIsIgnoredLoggedAndDiagnosed) {
     host::ReplacementHost& h = make();
     h.set_device(nullptr, 16);
     h.SectorEnableSet(1, 16, false);
@@ -63,9 +63,9 @@ struct ListCase {
     bool ok;
     std::vector<std::pair<uint32_t, uint32_t>> ranges;
 };
-class BlockList : public ::testing::TestWithParam<ListCase> {};
+class HostBlockList : public ::testing::TestWithParam<ListCase> {};
 
-TEST_P(BlockList, Parses) {
+TEST_P(HostBlockList, Parses) {
     std::vector<BlockRange> r;
     std::string err;
     ASSERT_EQ(host::parse_block_list(GetParam().text, &r, &err), GetParam().ok) << err;
@@ -80,7 +80,7 @@ TEST_P(BlockList, Parses) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, BlockList,
+INSTANTIATE_TEST_SUITE_P(Texts, HostBlockList,
                          ::testing::Values(ListCase{"0-15,20", true, {{0, 15}, {20, 20}}}, ListCase{"", true, {}},
                                            ListCase{"7", true, {{7, 7}}}, ListCase{"5-3", false, {}},
                                            ListCase{"1,,2", false, {}}, ListCase{"1,", false, {}},
@@ -102,9 +102,9 @@ struct ShapeCase {
     uint32_t w;
     std::vector<std::pair<uint32_t, uint32_t>> windows;  // start, count
 };
-class WindowShape : public ::testing::TestWithParam<ShapeCase> {};
+class HostWindowShape : public ::testing::TestWithParam<ShapeCase> {};
 
-TEST_P(WindowShape, MaximalRunsCutAtMultiples) {
+TEST_P(HostWindowShape, MaximalRunsCutAtMultiples) {
     const ShapeCase& c = GetParam();
     const auto got = host::compute_windows(select(c.blocks, c.selected), c.w);
     ASSERT_EQ(got.size(), c.windows.size());
@@ -121,7 +121,7 @@ std::vector<std::pair<uint32_t, uint32_t>> every(uint32_t n, uint32_t w) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Shapes, WindowShape,
+    Shapes, HostWindowShape,
     ::testing::Values(ShapeCase{"all_w16", 1024, {{0, 1023}}, 16, every(1024, 16)},
                       ShapeCase{"all_w1", 40, {{0, 39}}, 1, every(40, 1)},
                       ShapeCase{"all_w7_uneven_last", 40, {{0, 39}}, 7, every(40, 7)},
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"nothing", 32, {}, 16, {}}),
     [](const auto& i) { return std::string(i.param.name); });
 
-TEST(ImageStoreTest, WindowRecordPointsIntoThePaddedImage) {
+TEST(HostImageStore, WindowRecordPointsIntoThePaddedImage) {
     host::ImageStore img(8, 256);
     std::vector<uint8_t> data(300);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
@@ -159,7 +159,7 @@ TEST(ImageStoreTest, WindowRecordPointsIntoThePaddedImage) {
     for (uint32_t i = 1; i <= host::ImageStore::kSlackBytes; ++i) EXPECT_EQ(last.end_data_p[i], 0xFF);
 }
 
-TEST(ImageStoreTest, CopyOutStopsAtTheEnd) {
+TEST(HostImageStore, CopyOutStopsAtTheEnd) {
     host::ImageStore img(2, 100);
     img.load(std::vector<uint8_t>(50, 0x11));
     uint8_t buf[64];
@@ -172,7 +172,7 @@ TEST(ImageStoreTest, CopyOutStopsAtTheEnd) {
     EXPECT_EQ(img.copy_out(0xFFFFFFFFu, buf, 64), 0u);
 }
 
-TEST(ImageStoreTest, ReadOutIsFFWhereNothingWasWritten) {
+TEST(HostImageStore, ReadOutIsFFWhereNothingWasWritten) {
     host::ImageStore img(4, 64);
     ImagePageInfo w = img.window(WindowRange{2, 1}, true);
     std::memset(w.beg_data_p, 0x3C, 10);
@@ -183,14 +183,14 @@ TEST(ImageStoreTest, ReadOutIsFFWhereNothingWasWritten) {
     }
 }
 
-TEST(ImageStoreTest, EmptyWindowKeepsBothEndsAtItsStart) {
+TEST(HostImageStore, EmptyWindowKeepsBothEndsAtItsStart) {
     host::ImageStore img(4, 64);
     const ImagePageInfo w = img.window(WindowRange{0, 0}, false);
     EXPECT_EQ(w.num_blks, 0u);
     EXPECT_EQ(w.beg_data_p, w.end_data_p);
 }
 
-TEST(Crc32, MatchesTheCheckValue) {
+TEST(HostCrc32, MatchesTheCheckValue) {
     const char* s = "123456789";
     EXPECT_EQ(host::crc32_bytes(reinterpret_cast<const uint8_t*>(s), 9), 0xCBF43926u);
 }

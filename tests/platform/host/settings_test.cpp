@@ -18,9 +18,9 @@ struct NumberCase {
     uint32_t value;
 };
 
-class SettingNumber : public HostTest, public ::testing::WithParamInterface<NumberCase> {};
+class HostSettingNumber : public HostTest, public ::testing::WithParamInterface<NumberCase> {};
 
-TEST_P(SettingNumber, ParsesOrRaises553) {
+TEST_P(HostSettingNumber, ParsesOrRaises553) {
     const NumberCase& c = GetParam();
     host::ReplacementHost& h = make(std::string(c.line) + "\n");
     uint32_t v = 0x5A5A5A5A;
@@ -47,7 +47,7 @@ TEST_P(SettingNumber, ParsesOrRaises553) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, SettingNumber,
+    Lines, HostSettingNumber,
     ::testing::Values(NumberCase{"A=10", true, 10}, NumberCase{"A=0x1F", true, 31}, NumberCase{"A=0X1f", true, 31},
                       NumberCase{"A=-1", true, 0xFFFFFFFFu}, NumberCase{"A=-2147483648", true, 0x80000000u},
                       NumberCase{"A=4294967295", true, 0xFFFFFFFFu}, NumberCase{"A=010", true, 10},
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"A=-2147483649", false, 0}, NumberCase{"A=", false, 0},
                       NumberCase{"A=-", false, 0}, NumberCase{"A=0x1G", false, 0}));
 
-TEST(SettingsLoad, CommentsBlankLinesAndTrimming) {
+TEST(HostSettingsLoad, CommentsBlankLinesAndTrimming) {
     Settings s;
     s.load_text("# comment\n\n   \t\n  # indented comment\n\tName With Blanks\t=  v a l  \r\nB=x=y\n", "f");
     ASSERT_NE(s.peek("Name With Blanks"), nullptr);
@@ -75,9 +75,9 @@ struct BadText {
     const char* where;
 };
 
-class SettingsUsage : public ::testing::TestWithParam<BadText> {};
+class HostSettingsUsage : public ::testing::TestWithParam<BadText> {};
 
-TEST_P(SettingsUsage, NamesFileAndLineAndKeepsNothing) {
+TEST_P(HostSettingsUsage, NamesFileAndLineAndKeepsNothing) {
     Settings s;
     s.load_text("KEEP=1\n", "first");
     try {
@@ -89,13 +89,13 @@ TEST_P(SettingsUsage, NamesFileAndLineAndKeepsNothing) {
     EXPECT_EQ(s.entries().size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, SettingsUsage,
+INSTANTIATE_TEST_SUITE_P(Lines, HostSettingsUsage,
                          ::testing::Values(BadText{"A=1\nno equals sign\n", "job.set:2: "},
                                            BadText{"A=1\n = 5\n", "job.set:2: "},
                                            BadText{"A=1\n#x\nA=2\n", "job.set:3: "},
                                            BadText{"A=1\r\nB=1\r\n B =2\r\n", "job.set:3: "}));
 
-TEST(SettingsLoad, ZeroByteIsAUsageError) {
+TEST(HostSettingsLoad, ZeroByteIsAUsageError) {
     Settings s;
     const std::string text("A=1\nB=x\0y\n", 10);
     try {
@@ -106,7 +106,7 @@ TEST(SettingsLoad, ZeroByteIsAUsageError) {
     }
 }
 
-TEST(SettingsLoad, DuplicateMessageNamesTheFirstPlace) {
+TEST(HostSettingsLoad, DuplicateMessageNamesTheFirstPlace) {
     Settings s;
     try {
         s.load_text("X=1\nY=2\nX=3\n", "d.set");
@@ -116,7 +116,7 @@ TEST(SettingsLoad, DuplicateMessageNamesTheFirstPlace) {
     }
 }
 
-TEST(SettingsSet, ReplacesTheFileValueInEitherOrder) {
+TEST(HostSettingsSet, ReplacesTheFileValueInEitherOrder) {
     Settings a;
     a.load_text("A=1\nB=2\n", "f");
     a.apply_set("A=7");
@@ -131,7 +131,7 @@ TEST(SettingsSet, ReplacesTheFileValueInEitherOrder) {
     EXPECT_EQ(b.entries().size(), 1u);
 }
 
-TEST(SettingsSet, SameNameTwiceAmongOptionsIsAUsageError) {
+TEST(HostSettingsSet, SameNameTwiceAmongOptionsIsAUsageError) {
     Settings s;
     s.apply_set("A=1");
     s.apply_set("B=1");
@@ -145,15 +145,15 @@ TEST(SettingsSet, SameNameTwiceAmongOptionsIsAUsageError) {
     EXPECT_EQ(s.peek("A")->value, "1");
 }
 
-TEST(SettingsSet, DuplicateInsideTheFileIsCaughtEvenWhenSetGivesTheName) {
+TEST(HostSettingsSet, DuplicateInsideTheFileIsCaughtEvenWhenSetGivesTheName) {
     Settings s;
     s.apply_set("A=9");
     EXPECT_THROW(s.load_text("A=1\nA=2\n", "f"), SettingsError);
 }
 
-using SettingsHost = HostTest;
+using HostSettings = HostTest;
 
-TEST_F(SettingsHost, AbsentSettingLeavesValueAndCountsReads) {
+TEST_F(HostSettings, AbsentSettingLeavesValueAndCountsReads) {
     host::ReplacementHost& h = make("Used=5\nMisspelt Nmae=1\n");
     uint32_t v = 77;
     EXPECT_FALSE(h.SFValueGet("Missing", &v));
@@ -164,7 +164,7 @@ TEST_F(SettingsHost, AbsentSettingLeavesValueAndCountsReads) {
     EXPECT_EQ(h.diagnostics().count(), 1u);
 }
 
-TEST_F(SettingsHost, StringGetWithNullPointerGivesAHostCopy) {
+TEST_F(HostSettings, StringGetWithNullPointerGivesAHostCopy) {
     host::ReplacementHost& h = make("T=0x12 text\n");
     char* p = nullptr;
     ASSERT_TRUE(h.SFStringGet("T", &p));
@@ -177,7 +177,7 @@ TEST_F(SettingsHost, StringGetWithNullPointerGivesAHostCopy) {
     EXPECT_STREQ(again, "0x12 text");
 }
 
-TEST_F(SettingsHost, StringGetIntoCallersBufferCutsAt256) {
+TEST_F(HostSettings, StringGetIntoCallersBufferCutsAt256) {
     const std::string long_value(300, 'q');
     host::ReplacementHost& h = make("Short=abc\nLong=" + long_value + "\n");
     char buf[300];
@@ -195,7 +195,7 @@ TEST_F(SettingsHost, StringGetIntoCallersBufferCutsAt256) {
     EXPECT_EQ(buf[257], 'x');
 }
 
-TEST_F(SettingsHost, StringGetOfAbsentSettingWritesNothing) {
+TEST_F(HostSettings, StringGetOfAbsentSettingWritesNothing) {
     host::ReplacementHost& h = make("A=1\n");
     char buf[8] = "keep";
     char* p = buf;
@@ -207,7 +207,7 @@ TEST_F(SettingsHost, StringGetOfAbsentSettingWritesNothing) {
     EXPECT_EQ(q, nullptr);
 }
 
-TEST_F(SettingsHost, StringGetAnswersNonNumericValuesWithoutRaising) {
+TEST_F(HostSettings, StringGetAnswersNonNumericValuesWithoutRaising) {
     host::ReplacementHost& h = make("A=12a\n");
     char* p = nullptr;
     EXPECT_TRUE(h.SFStringGet("A", &p));

@@ -8,9 +8,9 @@ namespace {
 using AlgorithmTypes::DEV_OP_E;
 using host::MisCompareConfig;
 
-using SocketTableTest = HostTest;
+using HostSocketTable = HostTest;
 
-TEST_F(SocketTableTest, PopulatedSocketsStartActiveWithTheirBits) {
+TEST_F(HostSocketTable, PopulatedSocketsStartActiveWithTheirBits) {
     cfg_.sockets = 0x5;  // DUT 0 and 2
     host::ReplacementHost& h = make();
     EXPECT_EQ(h.SocketStateGet(4), kSocketActive);
@@ -20,7 +20,7 @@ TEST_F(SocketTableTest, PopulatedSocketsStartActiveWithTheirBits) {
     EXPECT_EQ(reg6() >> 12, 0x5);
 }
 
-TEST_F(SocketTableTest, SetAsideAndBackRestoresDut2) {
+TEST_F(HostSocketTable, SetAsideAndBackRestoresDut2) {
     host::ReplacementHost& h = make();
     bus::poke(bus::BusAddr(host::kReg6Addr), 2, 0xF123);  // low bits are not the table's
     h.SocketStateSet(4, 2);
@@ -34,7 +34,7 @@ TEST_F(SocketTableTest, SetAsideAndBackRestoresDut2) {
     EXPECT_EQ(h.diagnostics().count(), 0u);
 }
 
-TEST_F(SocketTableTest, FailedSocketIsNotPutBack) {
+TEST_F(HostSocketTable, FailedSocketIsNotPutBack) {
     host::ReplacementHost& h = make();
     h.SocketStateSet(4, 2);  // module sets DUT 2 aside, then the host fails it
     EXPECT_EQ(h.MisCompare(AlgorithmTypes::DEV_OP_PROGRAM, 0x04, 0x1005, 0xC0), 1);
@@ -47,7 +47,7 @@ TEST_F(SocketTableTest, FailedSocketIsNotPutBack) {
     EXPECT_EQ(h.SocketStateGet(2), kSocketFailed);
 }
 
-TEST_F(SocketTableTest, EmptySocketStaysOut) {
+TEST_F(HostSocketTable, EmptySocketStaysOut) {
     cfg_.sockets = 0x1;
     host::ReplacementHost& h = make();
     h.SocketStateSet(1, 1);
@@ -61,9 +61,9 @@ struct BadCall {
     int state;
     int socket;
 };
-class SocketMisuse : public HostTest, public ::testing::WithParamInterface<BadCall> {};
+class HostSocketMisuse : public HostTest, public ::testing::WithParamInterface<BadCall> {};
 
-TEST_P(SocketMisuse, IsIgnoredWithADiagnostic) {
+TEST_P(HostSocketMisuse, IsIgnoredWithADiagnostic) {
     host::ReplacementHost& h = make();
     h.SocketStateSet(GetParam().state, static_cast<uint16_t>(GetParam().socket));
     EXPECT_EQ(h.diagnostics().count(), 1u);
@@ -71,18 +71,18 @@ TEST_P(SocketMisuse, IsIgnoredWithADiagnostic) {
     for (int s = 1; s <= 4; ++s) EXPECT_EQ(h.SocketStateGet(static_cast<uint16_t>(s)), kSocketActive);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, SocketMisuse,
+INSTANTIATE_TEST_SUITE_P(Calls, HostSocketMisuse,
                          ::testing::Values(BadCall{2, 3}, BadCall{0, 3}, BadCall{7, 1}, BadCall{4, 0},
                                            BadCall{1, 5}, BadCall{4, 0xFFFF}));
 
-TEST_F(SocketTableTest, GetOfUnknownSocketAnswersZero) {
+TEST_F(HostSocketTable, GetOfUnknownSocketAnswersZero) {
     host::ReplacementHost& h = make();
     EXPECT_EQ(h.SocketStateGet(0), 0);
     EXPECT_EQ(h.SocketStateGet(5), 0);
     EXPECT_EQ(h.diagnostics().count(), 2u);
 }
 
-// ---- policy 1 ----
+// ---- failure reports ----
 
 struct Report {
     uint32_t op;
@@ -102,9 +102,9 @@ struct PolicyCase {
     uint8_t failed_after;        // DUT mask failed by the host
 };
 
-class Policy : public HostTest, public ::testing::WithParamInterface<PolicyCase> {};
+class HostPolicy : public HostTest, public ::testing::WithParamInterface<PolicyCase> {};
 
-TEST_P(Policy, AnswersAndVerdicts) {
+TEST_P(HostPolicy, AnswersAndVerdicts) {
     const PolicyCase& c = GetParam();
     cfg_.sockets = c.populated;
     cfg_.miscompare.kind = c.kind;
@@ -125,7 +125,7 @@ TEST_P(Policy, AnswersAndVerdicts) {
 
 using Steps = std::vector<MisCompareConfig::Step>;
 INSTANTIATE_TEST_SUITE_P(
-    Table, Policy,
+    Table, HostPolicy,
     ::testing::Values(
         PolicyCase{"default_one_dut", MisCompareConfig::kDefault, {}, 0xF, {}, {{3, 0x04, 0x1005, 0xC0, 1}}, 0x4},
         PolicyCase{"default_all_four",
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0x1}),
     [](const auto& i) { return std::string(i.param.name); });
 
-TEST_F(SocketTableTest, FirstFailureIsKeptAndSecondNotRecorded) {
+TEST_F(HostSocketTable, FirstFailureIsKeptAndSecondNotRecorded) {
     host::ReplacementHost& h = make();
     h.begin_operation("program");
     EXPECT_EQ(h.MisCompare(AlgorithmTypes::DEV_OP_PROGRAM, 0x04, 0x1005, 0xC0), 1);
@@ -169,7 +169,7 @@ TEST_F(SocketTableTest, FirstFailureIsKeptAndSecondNotRecorded) {
     EXPECT_EQ(h.policy().records()[0].operation, "program");
 }
 
-TEST_F(SocketTableTest, ScriptedCallbackAfterTheList) {
+TEST_F(HostSocketTable, ScriptedCallbackAfterTheList) {
     cfg_.miscompare.kind = MisCompareConfig::kScripted;
     cfg_.miscompare.script = {{1, false}};
     cfg_.miscompare.callback = [](uint32_t, uint8_t mask, uint32_t, uint16_t) -> uint8_t { return mask == 2 ? 0 : 1; };

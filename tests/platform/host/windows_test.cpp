@@ -10,7 +10,7 @@ namespace {
 
 using host::BlockRange;
 
-class Windows : public HostTest {
+class HostWindows : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
@@ -41,7 +41,7 @@ protected:
     }
 };
 
-TEST_F(Windows, AscendingRunsWithImageBytesAndContext) {
+TEST_F(HostWindows, AscendingRunsWithImageBytesAndContext) {
     cfg_.ops = {"initialize", "powerup", "program"};
     std::vector<uint8_t> image(40 * 256);
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i / 256);
@@ -61,7 +61,7 @@ TEST_F(Windows, AscendingRunsWithImageBytesAndContext) {
     EXPECT_EQ(h.diagnostics().count(), 0u);
 }
 
-TEST_F(Windows, EmptySelectionCallsProgramOnceAndSkipsVerifyAndRead) {
+TEST_F(HostWindows, EmptySelectionCallsProgramOnceAndSkipsVerifyAndRead) {
     cfg_.blocks = std::vector<BlockRange>{};
     host::ReplacementHost& h = build();
     std::vector<Seen> seen;
@@ -75,14 +75,14 @@ TEST_F(Windows, EmptySelectionCallsProgramOnceAndSkipsVerifyAndRead) {
     EXPECT_TRUE(seen.empty());
 }
 
-TEST_F(Windows, FirstNonzeroResultEndsTheOperation) {
+TEST_F(HostWindows, FirstNonzeroResultEndsTheOperation) {
     host::ReplacementHost& h = build();
     std::vector<Seen> seen;
     EXPECT_EQ(present(h, "verify", &seen, [](ImagePageInfo&, size_t i) { return i == 1 ? 11 : 0; }), 11);
     EXPECT_EQ(seen.size(), 2u);
 }
 
-TEST_F(Windows, WindowEndsAreInclusiveAndWholeBlocks) {
+TEST_F(HostWindows, WindowEndsAreInclusiveAndWholeBlocks) {
     host::ReplacementHost& h = build();
     std::vector<Seen> seen;
     present(h, "program", &seen, [&](ImagePageInfo& w, size_t) {
@@ -93,7 +93,7 @@ TEST_F(Windows, WindowEndsAreInclusiveAndWholeBlocks) {
     EXPECT_EQ(seen.size(), 3u);  // 16 + 16 + 8
 }
 
-TEST_F(Windows, WritingIntoAProgramWindowFailsTheJob) {
+TEST_F(HostWindows, WritingIntoAProgramWindowFailsTheJob) {
     host::ReplacementHost& h = build();
     std::vector<Seen> seen;
     present(h, "program", &seen, [](ImagePageInfo& w, size_t i) {
@@ -105,7 +105,7 @@ TEST_F(Windows, WritingIntoAProgramWindowFailsTheJob) {
     EXPECT_EQ(h.diagnostics().count(), 1u);
 }
 
-TEST_F(Windows, WriteIsFoundAlsoWhenTheCallRaises) {
+TEST_F(HostWindows, WriteIsFoundAlsoWhenTheCallRaises) {
     host::ReplacementHost& h = build();
     std::vector<Seen> seen;
     EXPECT_THROW(present(h, "verify", &seen,
@@ -117,7 +117,7 @@ TEST_F(Windows, WriteIsFoundAlsoWhenTheCallRaises) {
     EXPECT_TRUE(h.diagnostics().any_fatal());
 }
 
-TEST_F(Windows, CheckCanBeSwitchedOff) {
+TEST_F(HostWindows, CheckCanBeSwitchedOff) {
     cfg_.check_windows = false;
     host::ReplacementHost& h = build();
     std::vector<Seen> seen;
@@ -128,7 +128,7 @@ TEST_F(Windows, CheckCanBeSwitchedOff) {
     EXPECT_EQ(h.diagnostics().count(), 0u);
 }
 
-TEST_F(Windows, ReadWindowsPointIntoTheReadOutBuffer) {
+TEST_F(HostWindows, ReadWindowsPointIntoTheReadOutBuffer) {
     cfg_.sockets = 0xC;  // DUT 2 is the lowest active one
     host::ReplacementHost& h = build();
     h.selection().set(1, 1, false);
@@ -147,7 +147,7 @@ TEST_F(Windows, ReadWindowsPointIntoTheReadOutBuffer) {
     EXPECT_EQ(h.diagnostics().count(), 0u);  // read windows are the module's to write
 }
 
-TEST_F(Windows, StreamingWindowsCarryTheStreamPosition) {
+TEST_F(HostWindows, StreamingWindowsCarryTheStreamPosition) {
     cfg_.stream = true;
     host::ReplacementHost& h = build();
     h.selection().set(1, 3, false);

@@ -1,0 +1,66 @@
+// Motorola NAND: good data blocks stay at their own address, each bad data
+// block is replaced by a good block of the reserve above the data area, and
+// five table blocks in the five highest good blocks of each socket carry a
+// two-bit bad-block table (NFI, BBT0, BBT1) and a 16-bit replacement map
+// (BBM0, BBM1), with a word-wise Hamming code and a marker in the spare.
+#pragma once
+
+#include "bbm/BadBlockMgr.h"
+#include "bbm/common/BBFailReport.h"
+#include "bbm/common/BBMarkDesc.h"
+#include "bbm/common/DutPages.h"
+
+// The 3-byte Hamming code of 512 bytes read as 256 16-bit words (word i =
+// byte 2i + 256 * byte 2i+1 on an 8-bit device, the other way round on a
+// 16-bit one): [y3 y2 y1 y0 CP6 CP4 CP2 CP0] [x3 x2 x1 x0 CP7 CP5 CP3 CP1]
+// [x7 x6 x5 x4 y7 y6 y5 y4], not complemented.
+void ECC_Hamming_3BYTE(const uint8_t* data512, uint32_t word_bytes, uint8_t out[3]);
+
+class BBMgr_Motorola_NAND : public BadBlockMgr {
+public:
+    BBMgr_Motorola_NAND(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
+                        uint32_t page_size, uint32_t spare_size, FlashProgAPI* flashapi_p, uint8_t data_width,
+                        uint32_t die_area_start, uint32_t die_image_start, uint32_t die_area_end,
+                        uint32_t die_image_end, uint32_t whole_max_bytes, uint32_t bb_mark_offset);
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
+
+    void Initialize() override;
+    void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) override;
+    uint32_t NumBlocksProgGet() override;
+    uint32_t NumBlocksReadGet() override;
+    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM],
+                     ImagePageInfo& window) override;
+    int BadBlocksReadNotify() override;
+    int HasSpecialBBmark() override;
+    uint16_t* GetSpecialBBmark() override;
+    ~BBMgr_Motorola_NAND() override;
+
+    virtual void MapTableGenerate(bbm::FailTally& tally);
+    virtual uint32_t FindReplacement(uint32_t block, uint32_t position, int s);
+    virtual void UPDATE_BBT(uint32_t block, int s);
+    virtual void UPDATE_BBM(uint32_t block, uint32_t replacement, int s);
+    virtual void InsertTableMarker(uint8_t* page, uint32_t table);
+
+    // Table blocks, counted from the first: NFI, BBT0, BBT1, BBM0, BBM1.
+    static constexpr uint32_t kTables = 5;
+    uint32_t BbtPages() const { return m_bbt_pages; }
+    uint32_t BbmPages() const { return m_bbm_pages; }
+    const uint8_t* BbtBuffer(int s) const { return m_bbt.Page(s); }
+    const uint8_t* BbmBuffer(int s) const { return m_bbm.Page(s); }
+
+private:
+    // The first table block's logical number (img - max - 5).
+    uint32_t FirstTableLogical() const { return m_logical_blocks - kTables; }
+    uint32_t ReserveBase() const { return m_dev_blocks - m_blk_bad_max - kTables; }
+    void InsertCodes(uint8_t* page) const;
+
+    uint32_t m_logical_blocks;  // img - max
+    uint32_t m_bbt_pages;
+    uint32_t m_bbm_pages;
+    uint32_t m_marker_len;
+    uint32_t m_last_data;  // R = m_dev_blocks - m_blk_bad_max - 1
+    bbm::SharedPage m_blank;
+    bbm::DutPages m_bbt;
+    bbm::DutPages m_bbm;
+    bbm::MarkDesc m_mark;
+};

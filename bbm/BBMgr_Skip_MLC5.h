@@ -1,0 +1,20 @@
+// The MLC2 page rule under a class of its own: pages 4 to 9, 126 and 127 of
+// the first image block are never programmed (nor verified).
+#pragma once
+
+#include "bbm/BBMgr_Skip_MLC2.h"
+
+class BBMgr_Skip_MLC5 : public BadBlockMgr {
+public:
+    using BadBlockMgr::BadBlockMgr;
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
+
+    void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) override;
+    uint32_t NumBlocksProgGet() override;
+    uint32_t NumBlocksReadGet() override;
+    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM],
+                     ImagePageInfo& window) override;
+    void PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& pointer, ImagePageInfo& window) override;
+    ~BBMgr_Skip_MLC5() override;
+    virtual void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM], uint32_t start);
+};
