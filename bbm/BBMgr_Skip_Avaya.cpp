@@ -34,6 +34,14 @@ void SettingName(char* out, size_t n, uint32_t partition, const char* field) {
     mgr.Raise(553, line, kFile, msg);
 }
 
+// The BCH-8 parity of 512 bytes: 13 bytes, highest coefficient first.
+void bch_ecc(const uint8_t* data, uint8_t* parity) {
+    codeparams cp{};
+    decparams dp{};
+    initialize_BCH(&cp, &dp);
+    bch_compute_checks(&cp, data, parity);
+}
+
 }  // namespace
 
 BB_SCHEME_CLASS_CHECK(BBMgr_Skip_Avaya);
@@ -187,12 +195,7 @@ void BBMgr_Skip_Avaya::BuildPage(int s) {
     uint8_t* sp = page + main;
     sp[1] = 0x85;
     sp[2] = 0x19;
-    codeparams cp{};
-    decparams dp{};
-    initialize_BCH(&cp, &dp);
-    for (uint32_t q = 0; q < 4; ++q) {
-        bch_compute_checks(&cp, page + q * (main / 4), sp + 3 + q * (spare / 4));
-    }
+    for (uint32_t q = 0; q < 4; ++q) bch_ecc(page + q * (main / 4), sp + 3 + q * (spare / 4));
 }
 
 BB_REGISTER_SCHEME(267, "Skip Avaya", kFile, &BBMgr_Skip_Avaya::Construct)

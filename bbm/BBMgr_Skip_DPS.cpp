@@ -25,6 +25,10 @@ using Dps = bbm::DpsStructure;
 
 }  // namespace
 
+// The NFC24 code of a 528-byte unit's data, read as 256 little-endian words
+// (the same value as over the bytes).
+static uint32_t make_ecc_256word(const uint8_t* unit) { return EccGen3Nfc24Of(unit); }
+
 BB_SCHEME_CLASS_CHECK(BBMgr_Skip_DPS);
 
 BadBlockMgr* BBMgr_Skip_DPS::Construct(BB_SCHEME_PARAMS* params) {
@@ -152,7 +156,7 @@ void BBMgr_Skip_DPS::RewritePage(int s, uint8_t* page) {
 
     for (uint32_t u = 0; u < 4; ++u) {
         uint8_t* unit = Layout::Unit(page, u);
-        store_le24(unit + 518, EccGen3Nfc24Of(unit));
+        store_le24(unit + 518, make_ecc_256word(unit));
     }
 }
 

@@ -37,6 +37,9 @@ uint32_t MarkOffsetFromSetting(FlashProgAPI* api, uint32_t page_size, uint32_t d
 
 }  // namespace
 
+// The NFC24 code of 512 data bytes.
+static uint32_t make_ecc_512byte(const uint8_t* data) { return EccGen3Nfc24Of(data); }
+
 BB_SCHEME_CLASS_CHECK(BBMgr_Skip_MX31);
 
 BBMgr_Skip_MX31::BBMgr_Skip_MX31(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk,
@@ -172,7 +175,7 @@ int BBMgr_Skip_MX31::BadBlocksReadNotify() {
         }
         for (uint32_t u = 0; u < kCodedUnits; ++u) {
             uint8_t* unit = Layout::Unit(copy, u);
-            store_le24(unit + 518, EccGen3Nfc24Of(unit));
+            store_le24(unit + 518, make_ecc_512byte(unit));
             store_le16(unit + 521, make_ecc_3byte(unit + 512));
         }
     }

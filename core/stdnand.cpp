@@ -129,7 +129,12 @@ StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParam
       m_CmpMaskShadow(0),
       m_CmpDataReg(),
       m_CmpMaskReg(),
-      m_BBmark16SmallPage{} {
+      m_BBmark16SmallPage{},
+      m_Pend{},
+      m_BlockDutMask(0xFF),
+      m_PageDutMask(0xF),
+      m_pBlockScanned_p(nullptr),
+      m_bComparePending(0) {
     CtorInit();
     // No host exists yet: the refusal is raised at Initialize.
     if (parms->adapterNum == kAdapterSEPin && params->pinSE != kSEPinRequired) m_bSEPinRefused = 1;
@@ -200,6 +205,7 @@ StdNand::~StdNand() {
     ReleaseHostBuffer(m_ErasedPage_p);
     ReleaseHostBuffer(m_pPageFreeStatus);
     ReleaseHostBuffer(m_pBlockLastFreeSpaceBgnPage);
+    ReleaseHostBuffer(m_pBlockScanned_p);
     ReleaseHostBuffer(m_PreProgFlags_p);
     // The lists themselves belong to the scheme (CleanUpGetBlocksToMarkBad).
     delete[] m_NewBadBlkList;
@@ -255,20 +261,6 @@ uint8_t* StdNand::HostAlloc(uint32_t bytes) {
 
 uint32_t StdNand::DieCount() const { return ((m_parms_p->devOptions >> 8) & 0xFu) + 1; }
 
-// ---- steps of the data operations (program, verify, OTP, pre-programmed
-// blocks) come with those operations ----
-
-int StdNand::ProgStatusCheck() { FlashAlgUnsupported(m_flash_api_p, kFile, __LINE__); }
-int StdNand::GetProgResult(uint32_t, uint32_t*, uint32_t) { FlashAlgUnsupported(m_flash_api_p, kFile, __LINE__); }
-int StdNand::ProgramBlock_Std(ImagePageInfo&, uint32_t, uint32_t*) { FlashAlgUnsupported(m_flash_api_p, kFile, __LINE__); }
-int StdNand::ProgramBlock_SM(ImagePageInfo&, uint32_t, uint32_t*) { FlashAlgUnsupported(m_flash_api_p, kFile, __LINE__); }
-int StdNand::VerifyBlock_Std(ImagePageInfo&, uint32_t, uint32_t*) { FlashAlgUnsupported(m_flash_api_p, kFile, __LINE__); }
-int StdNand::VerifyBlock_SM(ImagePageInfo&, uint32_t, uint32_t*) { FlashAlgUnsupported(m_flash_api_p, kFile, __LINE__); }
-int StdNand::PreProgVeriBlocks() { FlashAlgUnsupported(m_flash_api_p, kFile, __LINE__); }
-int StdNand::BlankCheckOTP() { FlashAlgUnsupported(m_flash_api_p, kFile, __LINE__); }
-int StdNand::ProgramOTP(ImagePageInfo&) { FlashAlgUnsupported(m_flash_api_p, kFile, __LINE__); }
-int StdNand::VerifyOTP(ImagePageInfo&) { FlashAlgUnsupported(m_flash_api_p, kFile, __LINE__); }
-int StdNand::ReadOTP(ImagePageInfo&) { FlashAlgUnsupported(m_flash_api_p, kFile, __LINE__); }
 
 int StdNand::PreProgVeriBlocksFlagRestore() {
     if (!m_bb_mgr_p || !m_PreProgFlags_p) return 0;
@@ -278,7 +270,7 @@ int StdNand::PreProgVeriBlocksFlagRestore() {
         uint32_t physical[4] = {0, 0, 0, 0};
         const uint32_t j = m_bb_mgr_p->GetPreProgBlock(static_cast<uint32_t>(i), physical);
         if (j < m_ImgBlocks && m_PreProgFlags_p[i]) {
-            m_flash_api_p->SectorEnableSet(1, j, true);
+            m_flash_api_p->SectorEnableSet(1, j + m_SectorOffset, true);
             m_PreProgFlags_p[i] = 0;
         }
     }

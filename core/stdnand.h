@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bbm/BadBlockMgr.h"
 #include "core/DeviceTables.h"
 #include "core/include/FlashAlg64.h"
 #include "platform/board/bus.h"
@@ -64,10 +65,14 @@ public:
     // ---- FlashAlg ----
     using FlashAlg64::EraseBlock;
     int IDCheck() override;
+    int BlankCheck() override;
     int Erase() override;
     int Protect() override;
 
     // ---- AlgImagePaging ----
+    int Program(ImagePageInfo& info) override;
+    int Verify(ImagePageInfo& info) override;
+    int Read(ImagePageInfo& info) override;
     int VerifySecProt() override;
     int ReadSecProt() override;
     bool IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_E query, void** out) override;
@@ -123,7 +128,9 @@ public:
     static uint32_t DeviceAddrCompute(uint32_t block, uint32_t page) { return block << 12 | page; }
     // The page read set-up for block and page from column 0: 0 ready for data
     // output, else which step failed (1 address, 2 ready wait, 3 one-command address).
-    int PageReadSetup(uint32_t block, const uint32_t* dieBlocks, uint32_t page);
+    static constexpr uint32_t kReadSetupMaskIrq = 1;       // interrupts off up to the read confirm
+    static constexpr uint32_t kReadSetupOneConfirm = 2;    // never the second read confirm
+    int PageReadSetup(uint32_t block, const uint32_t* dieBlocks, uint32_t page, uint32_t flags = 0);
 
     // ---- bad-block marking ----
     void AddNewBadBlocksToTable(uint8_t* info);
@@ -135,6 +142,39 @@ public:
     // ---- erase ----
     int EraseFullDevice();
     int EraseUsingBBM();
+
+    // ---- program ----
+    int Program_Std(ImagePageInfo& info);
+    int Program_SM(ImagePageInfo& info);
+    void GenerateDevAddr(const uint32_t* dieBlocks, uint32_t page, uint32_t addr[5]);
+    uint8_t CheckDutlife(BadBlockMgr::DATA_MODE_E mode, uint8_t* const* pointers);
+    // The streaming program and verify (op 3 or 5).
+    int PV_VQ(ImagePageInfo& info, AlgorithmTypes::DEV_OP_E op);
+    int VQ_Seek(uint64_t pos, int& fill, int& required, int& sectors, uint32_t& pageAddr);
+    int CreatePseudoImagePageInfo(ImagePageInfo& window, int block, int page);
+    void DestroyPseudoImagePageInfo(ImagePageInfo& window);
+
+    // ---- page filters ----
+    int CheckBlockFreePages(ImagePageInfo& info, uint32_t block);
+    int SkipPageAsFree(uint32_t block, uint32_t page);
+    int CheckPageFree(const uint8_t* data, uint32_t block, uint32_t page, uint16_t words);
+    void CheckImageBadBlkmark(uint32_t words, uint8_t* const* pointers, BadBlockMgr::DATA_MODE_E mode,
+                              uint32_t block, uint32_t page, const uint16_t* description);
+
+    // ---- verify ----
+    int Verify_Std(ImagePageInfo& info);
+    int Verify_SM(ImagePageInfo& info);
+    int PageVerifyGang(uint32_t block, uint32_t page, const uint8_t* expected, uint32_t words);
+    int PageVerifySet(uint32_t block, uint32_t page, uint8_t* const expected[4], uint32_t words);
+    uint16_t ProcessVerifyBitFail(uint32_t block, uint32_t page, uint16_t mask, const int* counts);
+    // The page allowance and (with budget) the block budget for block b.
+    void SetUpAllowance(uint32_t block, bool budget);
+    uint32_t BlkErrBudgetGet(int dut) const { return m_BlkErrBudget[dut & 3]; }
+    uint32_t ErrBitsAllowedGet() const { return m_ErrBitsAllowed; }
+
+    // ---- blank check ----
+    int BlankCheck_Std();
+    int BlankCheck_SM();
 
     // ---- read access for the host side and tests ----
     BadBlockMgr* Scheme() const { return m_bb_mgr_p; }
@@ -291,6 +331,59 @@ protected:
     bus::Reg16 m_CmpMaskReg;
     // The mark descriptor of 16-bit small-page parts.
     uint16_t m_BBmark16SmallPage[33];
+
+    // ---- data operations: per-page bookkeeping ----
+    // The page last started and not yet checked: its status (and, with the
+    // interleaved verify, its compare) is read before the next page starts,
+    // before the block's DUT set changes and at the end.
+    struct PendingPage {
+        uint8_t valid;
+        uint8_t onStateMachine;  // started by the state machine, else by the processor
+        uint32_t block;
+        uint32_t page;
+        uint32_t mask;  // the DUTs that took part
+    };
+    PendingPage m_Pend;
+    // DUTs that take part in the current block (the "no block" DUTs left out)
+    // and in the current page.
+    uint32_t m_BlockDutMask;
+    uint32_t m_PageDutMask;
+    // One bit per image block: its free pages have been scanned.
+    uint8_t* m_pBlockScanned_p;
+    // A compare of the state machine waits to be read.
+    uint8_t m_bComparePending;
+
+    // Only the DUTs of want (as far as active or set aside by the module) take part.
+    bool UseDuts(uint32_t want);
+    // Block entry and exit for the DUTs with a block on this die.
+    bool EnterBlock(uint32_t die, const uint32_t* dies);
+    void LeaveBlock();
+    // Per page: the DUTs of the page within the block's; false = nobody left.
+    bool NarrowPage(uint8_t live);
+    void StartPending(uint32_t block, uint32_t page, bool onStateMachine);
+    // Status read of the processor path; returns the last mismatch mask (0 = all passed).
+    uint16_t StatusPoll(bool leadingDelay);
+    // Whether page p of block b is left out by the free-page settings.
+    bool PageLeftOut(uint32_t block, uint32_t page);
+    // The mark-page check of the image before programming page p.
+    void CheckMarkPage(uint32_t block, uint32_t page, uint32_t words, BadBlockMgr::DATA_MODE_E mode,
+                       uint8_t* const* pointers);
+    // Page data of the scheme with the four pointers cleared first.
+    uint32_t FetchPage(ImagePageInfo& info, uint32_t block, uint32_t page, BadBlockMgr::DATA_MODE_E& mode,
+                       uint8_t* pointers[4]);
+    // Judges a state-machine compare: mask of failing DUTs (bits 0-3, time-outs in 4-7).
+    uint16_t JudgeCompare(uint32_t block, uint32_t page, uint16_t mask, uint32_t bitErrors);
+    // One DUT's count against the allowance and the block budget; true = fails.
+    bool JudgeDut(uint32_t block, uint32_t page, int dut, uint32_t errors);
+    uint32_t BlockEnd(const ImagePageInfo& info, uint32_t count) const;
+    int VerifyReadSetup(uint32_t block, const uint32_t* dieBlocks, uint32_t page, bool maskIrq);
+    // The OTP-area pass of one data operation (op 1, 3, 5 or 12); info null for the blank check.
+    int OTPStep(uint32_t op, ImagePageInfo* info);
+    void GrowPreProgFlags(uint32_t index);
+    // The blank check's scheme window (null buffer when the scheme does not ask).
+    uint8_t* OpenBlankWindow(ImagePageInfo& w);
+    // The DUTs checked in block b on this die; false = the block is passed over.
+    bool BlankBlockDuts(ImagePageInfo& w, uint32_t block, uint32_t die, const uint32_t* dies);
 
 private:
     void ReleaseHostBuffer(uint8_t*& p);

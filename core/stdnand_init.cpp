@@ -274,8 +274,15 @@ void StdNand::SetUpFreePageMaps() {
         m_pBlockLastFreeSpaceBgnPage = HostAlloc(lastBytes);
         if (!m_pBlockLastFreeSpaceBgnPage) Raise(553, __LINE__, "No enough space for m_pBlockLastFreeSpaceBgnPage");
     }
+    // Which blocks were scanned: a new Initialize scans every block again.
+    const uint32_t scannedBytes = (m_ImgBlocks + 7) / 8;
+    if (!m_pBlockScanned_p) {
+        m_pBlockScanned_p = HostAlloc(scannedBytes);
+        if (!m_pBlockScanned_p) Raise(553, __LINE__, "No enough space for m_pBlockScanned_p");
+    }
     std::memset(m_pPageFreeStatus, 0, mapBytes);
     std::memset(m_pBlockLastFreeSpaceBgnPage, 0xFF, lastBytes);
+    std::memset(m_pBlockScanned_p, 0, scannedBytes);
 }
 
 void StdNand::SetUpDetectionStyle() {

@@ -294,15 +294,27 @@ int StdNand::BlkAddSet(uint8_t cmd, bool wait, uint32_t logical, uint32_t page, 
     return BlkAddSet(cmd, wait, logical, dieBlocks, page, timeout, rowOnly);
 }
 
-int StdNand::PageReadSetup(uint32_t block, const uint32_t* dieBlocks, uint32_t page) {
+int StdNand::PageReadSetup(uint32_t block, const uint32_t* dieBlocks, uint32_t page, uint32_t flags) {
     if (TwoCommandRead()) {
-        if (BlkAddSet(kCmdRead, false, block, dieBlocks, page, m_read_timeout, false)) return 1;
-        Cmd(kCmdReadConfirm);
+        const auto command = [&]() {
+            if (BlkAddSet(kCmdRead, false, block, dieBlocks, page, m_read_timeout, false)) return false;
+            Cmd(kCmdReadConfirm);
+            return true;
+        };
+        bool sent;
+        if (flags & kReadSetupMaskIrq) {
+            // Some parts need the command phase free of interrupts.
+            board::IrqGuard guard;
+            sent = command();
+        } else {
+            sent = command();
+        }
+        if (!sent) return 1;
         if (BusyWait(static_cast<int>(m_read_timeout), AlgorithmTypes::DEV_OP_BBM, DeviceAddrCompute(block, page),
                      true))
             return 2;
         Cmd(kCmdRead);
-        if (m_parms_p->cmdOptions & 0x10u) Cmd(kCmdReadConfirm);
+        if ((m_parms_p->cmdOptions & 0x10u) && !(flags & kReadSetupOneConfirm)) Cmd(kCmdReadConfirm);
         board::spin(10);
         return 0;
     }

@@ -1,8 +1,12 @@
 #include "platform/host/ImageStore.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <sys/stat.h>
 
 namespace host {
 
@@ -26,6 +30,65 @@ std::vector<WindowRange> compute_windows(const std::vector<bool>& selected, uint
         out.push_back(WindowRange{start, b - start});
     }
     return out;
+}
+
+namespace {
+
+bool image_size_ok(const HostConfig& cfg, const std::string& name, uint64_t size, std::string* error) {
+    if (cfg.page_bytes == 0 || size % cfg.page_bytes != 0) {
+        *error = name + ": image size " + std::to_string(size) + " is not a whole number of " +
+                 std::to_string(cfg.page_bytes) + "-byte pages";
+        return false;
+    }
+    const uint64_t padded = uint64_t{cfg.image_blocks} * cfg.block_bytes;
+    if (size > padded) {
+        *error = name + ": image size " + std::to_string(size) + " exceeds the device size " + std::to_string(padded);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool load_image_bytes(const HostConfig& cfg, std::vector<uint8_t>* out, bool* given, std::string* error) {
+    *given = false;
+    out->clear();
+    if (cfg.image_bytes) {
+        if (!image_size_ok(cfg, "image", cfg.image_bytes->size(), error)) return false;
+        *out = *cfg.image_bytes;
+        *given = true;
+        return true;
+    }
+    if (cfg.image_file.empty()) return true;
+    const std::string& name = cfg.image_file;
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0) {
+        *error = name + ": cannot read image file: " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = name + ": cannot read image file: not a regular file";
+        return false;
+    }
+    if (!image_size_ok(cfg, name, static_cast<uint64_t>(st.st_size), error)) return false;
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(name.c_str(), "rb"), &std::fclose);
+    if (!f) {
+        *error = name + ": cannot read image file: " + std::strerror(errno);
+        return false;
+    }
+    out->resize(static_cast<size_t>(st.st_size));
+    if (!out->empty() && std::fread(out->data(), 1, out->size(), f.get()) != out->size()) {
+        *error = name + ": cannot read image file" + (std::ferror(f.get()) ? ": " + std::string(std::strerror(errno)) : ": it ended early");
+        out->clear();
+        return false;
+    }
+    if (std::fgetc(f.get()) != EOF) {
+        *error = name + ": image file grew while it was read";
+        out->clear();
+        return false;
+    }
+    *given = true;
+    return true;
 }
 
 uint32_t crc32_bytes(const uint8_t* p, size_t n, uint32_t crc) {
@@ -134,11 +197,25 @@ uint32_t ImageStore::window_crc(const WindowRange& r) {
 const uint8_t* ImageStore::read_out_bytes() { return ensure(read_out_buffer(), 0, blocks_); }
 
 bool ImageStore::write_read_out(const std::string& path) {
+    // Whole or not at all: an earlier read-out stays until the new one is complete.
     const uint8_t* p = read_out_bytes();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(p), static_cast<std::streamsize>(padded_size()));
-    return static_cast<bool>(out);
+    const std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(reinterpret_cast<const char*>(p), static_cast<std::streamsize>(padded_size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::remove(tmp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace host

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/include/FlashProgAPI.h"
+#include "platform/host/HostConfig.h"
 
 namespace host {
 
@@ -20,6 +21,12 @@ struct WindowRange {
 // at multiples of window_blocks; window_blocks 0 or at least the image size
 // gives one window over the whole image. Nothing selected gives no window.
 std::vector<WindowRange> compute_windows(const std::vector<bool>& selected, uint32_t window_blocks);
+
+// The image bytes a request gives (file or inline); false with a message
+// naming the file when it is unreadable, not a regular file, not a whole
+// number of pages, or larger than the padded image. A file too large is
+// refused before it is read.
+bool load_image_bytes(const HostConfig& cfg, std::vector<uint8_t>* out, bool* given, std::string* error);
 
 uint32_t crc32_bytes(const uint8_t* p, size_t n, uint32_t crc = 0);
 

@@ -71,38 +71,6 @@ bool check_op_list(const std::vector<std::string>& ops, std::string* error) {
     return true;
 }
 
-bool load_image_bytes(const HostConfig& cfg, std::vector<uint8_t>* out, bool* given, std::string* error) {
-    *given = false;
-    out->clear();
-    if (cfg.image_bytes) {
-        *out = *cfg.image_bytes;
-        *given = true;
-    } else if (!cfg.image_file.empty()) {
-        std::ifstream in(cfg.image_file, std::ios::binary);
-        if (!in) {
-            *error = cfg.image_file + ": cannot read image file";
-            return false;
-        }
-        out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        *given = true;
-    } else {
-        return true;
-    }
-    const std::string name = cfg.image_file.empty() ? std::string("image") : cfg.image_file;
-    if (cfg.page_bytes == 0 || out->size() % cfg.page_bytes != 0) {
-        *error = name + ": image size " + std::to_string(out->size()) + " is not a whole number of " +
-                 std::to_string(cfg.page_bytes) + "-byte pages";
-        return false;
-    }
-    const uint64_t padded = uint64_t{cfg.image_blocks} * cfg.block_bytes;
-    if (out->size() > padded) {
-        *error = name + ": image size " + std::to_string(out->size()) + " exceeds the device size " +
-                 std::to_string(padded);
-        return false;
-    }
-    return true;
-}
-
 struct JobRunner::Algorithm {
     QSAlgorithm* qs = nullptr;
     FlashAlg* flash = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/board/busmap.h"
 #include "platform/ose/ose.h"
 #include "platform/host/HostConfig.h"
+#include "platform/host/ImageStore.h"
 #include "platform/host/JobReport.h"
 #include "platform/host/PlatformHooks.h"
 #include "platform/host/ReplacementHost.h"
@@ -24,9 +25,6 @@ const std::vector<std::string>& known_ops();
 // Checks the order rules of an operation list; false with a message naming the
 // offending operation.
 bool check_op_list(const std::vector<std::string>& ops, std::string* error);
-// The image bytes a request gives (file or inline); false with a message when
-// unreadable, not whole pages, or larger than the padded image.
-bool load_image_bytes(const HostConfig& cfg, std::vector<uint8_t>* out, bool* given, std::string* error);
 
 // Presents the windows of a program, verify or read operation over the
 // group-1 selection, one call each, in ascending order; the first nonzero

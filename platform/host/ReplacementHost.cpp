@@ -6,6 +6,8 @@
 
 #include "platform/board/busmap.h"
 #include "platform/host/HostResources.h"
+#include "platform/host/ImageStream.h"
+#include "platform/host/SimPlatform.h"
 #include "platform/ose/shell.h"
 
 namespace host {
@@ -35,6 +37,7 @@ ReplacementHost::ReplacementHost(const HostConfig& cfg, Settings settings)
       selection_(diag_),
       policy_(cfg.miscompare, sockets_),
       image_(cfg.image_blocks, cfg.block_bytes),
+      stream_(new ImageStream(image_, selection_, diag_)),
       job_type_(job_type_of(cfg.ops)),
       work_space_(cfg.work_space_bytes, cfg.memory.fill) {
     op_record_ = {0, static_cast<uint32_t>(job_type_), 0, 0};
@@ -50,9 +53,16 @@ void ReplacementHost::attach_model(PlatformModel* m) {
     sockets_.set_observer([this](int dut, bool on) {
         if (model_) model_->socket_active(dut, on);
     });
+    if (auto* sim = dynamic_cast<SimPlatform*>(m)) attach_stream(&sim->fpga());
 }
 
-void ReplacementHost::start_job() { sockets_.populate(cfg_.sockets); }
+void ReplacementHost::attach_stream(fpga::FpgaController* engine) { stream_->attach(engine); }
+
+void ReplacementHost::start_job() {
+    sockets_.populate(cfg_.sockets);
+    // The stream opens at 0 for every job that streams.
+    if (cfg_.stream) stream_->open();
+}
 
 uint64_t ReplacementHost::calls(const std::string& name) const {
     auto it = calls_.find(name);
@@ -397,11 +407,9 @@ uint32_t ReplacementHost::ImageBufGet(uint32_t offset, uint8_t** data, uint32_t 
     }
 }
 
-bool ReplacementHost::VQ_ImageStreamCtrl(int cmd, uint64_t*, uint64_t*, uint64_t*) {
+bool ReplacementHost::VQ_ImageStreamCtrl(int cmd, uint64_t* a, uint64_t* position, uint64_t* c) {
     count("VQ_ImageStreamCtrl");
-    (void)cmd;
-    diag_.add("image stream not available");
-    return false;
+    return stream_->control(cmd, a, position, c);
 }
 
 // ---- scan, drivers ----

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -23,7 +24,13 @@
 #include "platform/host/Settings.h"
 #include "platform/host/SocketTable.h"
 
+namespace fpga {
+class FpgaController;
+}
+
 namespace host {
+
+class ImageStream;
 
 // Job type from the operation list: program 1, else verify 2, else read 3, else 0.
 int job_type_of(const std::vector<std::string>& ops);
@@ -115,6 +122,9 @@ public:
     void load_image(const std::vector<uint8_t>& bytes);
     // The read socket: register 6 bits 8-9; -1 when no DUT is active.
     int choose_read_dut();
+    // The streaming engine the image stream feeds (attach_model finds the
+    // simulated platform's own; other models hand theirs in here).
+    void attach_stream(fpga::FpgaController* engine);
 
     // ---- records ----
     Diagnostics& diagnostics() { return diag_; }
@@ -125,6 +135,7 @@ public:
     Selection& selection() { return selection_; }
     MisComparePolicy& policy() { return policy_; }
     ImageStore& image() { return image_; }
+    ImageStream& image_stream() { return *stream_; }
     const std::vector<std::string>& usage_errors() const { return usage_errors_; }
     const std::vector<SupplyCall>& supply_calls() const { return supply_calls_; }
     const std::vector<PinCall>& pin_calls() const { return pin_calls_; }
@@ -154,6 +165,7 @@ private:
     Selection selection_;
     MisComparePolicy policy_;
     ImageStore image_;
+    std::unique_ptr<ImageStream> stream_;
     PlatformModel* model_ = nullptr;
 
     std::unordered_map<std::string, uint64_t> calls_;

@@ -9,11 +9,6 @@ namespace host {
 
 namespace {
 
-bool folder_exists(const std::string& dir) {
-    struct stat st {};
-    return !dir.empty() && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string hex(uint32_t v) {
     char b[16];
     std::snprintf(b, sizeof b, "0x%X", v);
@@ -43,18 +38,25 @@ void fpga_version_of(const HostConfig& cfg, uint16_t* version, uint8_t* revision
 }
 
 SimPlatform::SimPlatform(const HostConfig& cfg) : devices_dir_(cfg.devices_dir) {
-    const bool existing = folder_exists(devices_dir_);
-    if (existing) {
+    const nand::Profile job_device;
+    const nand::FolderState state =
+        devices_dir_.empty() ? nand::FolderState::kMissing : nand::device_folder_state(devices_dir_);
+    if (state == nand::FolderState::kDevices) {
         if (!cfg.factory_bad.empty())
             throw std::invalid_argument("--bad describes new devices, but device folder " + devices_dir_ +
-                                        " already exists");
-        nand::load_device_folder(devices_dir_, devices_);
+                                        " already holds devices (their factory bad blocks are in devices.json)");
+        nand::load_device_folder(devices_dir_, devices_, &job_device.geo);
         if (devices_.populated_mask() != cfg.sockets)
             throw std::invalid_argument("device folder " + devices_dir_ + " holds devices for the DUT mask " +
                                         hex(devices_.populated_mask()) + ", but --sockets is " + hex(cfg.sockets));
     } else {
+        for (const auto& fb : cfg.factory_bad) {
+            if (fb.dut < 0 || fb.dut >= nand::kDuts || ((cfg.sockets >> fb.dut) & 1u) == 0)
+                throw std::invalid_argument("--bad names DUT " + std::to_string(fb.dut) +
+                                            ", which --sockets " + hex(cfg.sockets) + " leaves empty");
+        }
         for (int i = 0; i < nand::kDuts; ++i) {
-            nand::Profile p;
+            nand::Profile p = job_device;
             p.populated = ((cfg.sockets >> i) & 1u) != 0;
             for (const auto& fb : cfg.factory_bad) {
                 if (fb.dut != i) continue;
@@ -76,6 +78,9 @@ SimPlatform::SimPlatform(const HostConfig& cfg) : devices_dir_(cfg.devices_dir) 
             continue;
         }
         const nand::ParsedFault pf = nand::parse_fault(f);
+        if (!devices_.dut(pf.dut).profile().populated)
+            throw std::invalid_argument("--fault \"" + f + "\" names DUT " + std::to_string(pf.dut) +
+                                        ", which is not populated");
         devices_.dut(pf.dut).add_fault(pf.spec);
     }
 

@@ -1,10 +1,17 @@
 // Loader and writer of the device folder.
 #include "platform/nand/DeviceFiles.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -15,31 +22,322 @@ namespace {
 
 using nlohmann::json;
 
-std::string dut_file(const std::string& dir, int i) { return dir + "/dut" + std::to_string(i) + ".nand"; }
+constexpr const char* kDescription = "devices.json";
 
-bool exists(const std::string& p) {
-    struct stat st;
-    return ::stat(p.c_str(), &st) == 0;
-}
+// Bounds a description may give; anything beyond is refused before a byte
+// of storage is set up for it.
+constexpr uint32_t kMaxBlocks = 65536;
+constexpr uint32_t kMaxPages = 1024;
+constexpr uint32_t kMaxPageBytes = 65536;
+constexpr size_t kMaxIdBytes = 8;
+
+std::string dut_name(int i) { return "dut" + std::to_string(i) + ".nand"; }
+std::string dut_file(const std::string& dir, int i) { return dir + "/" + dut_name(i); }
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error("device folder: " + what); }
 
-// Writes through `path + ".tmp"` and renames over path.
-template <class Fill>
-void write_atomically(const std::string& path, Fill fill) {
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) fail("cannot create " + tmp);
-        fill(out);
-        out.flush();
-        if (!out) fail("cannot write " + tmp);
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        fail("cannot rename " + tmp + " to " + path);
-    }
+std::string errno_text() { return std::strerror(errno); }
+
+bool stat_path(const std::string& p, struct stat* st) { return ::stat(p.c_str(), st) == 0; }
+
+std::string geometry_text(const Geometry& g) {
+    return std::to_string(g.blocks) + " blocks of " + std::to_string(g.pages) + " pages of " +
+           std::to_string(g.page_bytes) + " bytes (" + std::to_string(g.main_bytes) + " main" +
+           (g.x16 ? ", 16-bit bus)" : ")");
 }
+
+bool same_geometry(const Geometry& a, const Geometry& b) {
+    return a.blocks == b.blocks && a.pages == b.pages && a.page_bytes == b.page_bytes &&
+           a.main_bytes == b.main_bytes && a.x16 == b.x16;
+}
+
+// ---- checked field access: every refusal names the file and the field ----
+
+struct Reader {
+    const std::string& file;
+
+    [[noreturn]] void bad(const std::string& field, const std::string& what) const {
+        fail(file + ": " + field + " " + what);
+    }
+    const json& member(const json& obj, const char* key, const std::string& where) const {
+        if (!obj.is_object()) bad(where, "must be an object");
+        auto it = obj.find(key);
+        if (it == obj.end()) bad(where.empty() ? std::string("\"") + key + "\"" : where + "." + key, "is missing");
+        return *it;
+    }
+    uint32_t number(const json& v, const std::string& field, uint64_t lo, uint64_t hi) const {
+        if (!v.is_number_unsigned() && !(v.is_number_integer() && v.get<int64_t>() >= 0))
+            bad(field, "must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
+        const uint64_t x = v.get<uint64_t>();
+        if (x < lo || x > hi)
+            bad(field, "is " + std::to_string(x) + ", not from " + std::to_string(lo) + " to " + std::to_string(hi));
+        return static_cast<uint32_t>(x);
+    }
+    uint32_t number_at(const json& obj, const char* key, const std::string& where, uint64_t lo, uint64_t hi) const {
+        return number(member(obj, key, where), where + "." + key, lo, hi);
+    }
+    bool boolean_at(const json& obj, const char* key, const std::string& where) const {
+        const json& v = member(obj, key, where);
+        if (!v.is_boolean()) bad(where + "." + key, "must be true or false");
+        return v.get<bool>();
+    }
+    const json& array_at(const json& obj, const char* key, const std::string& where, size_t max) const {
+        const json& v = member(obj, key, where);
+        if (!v.is_array()) bad(where + "." + key, "must be a list");
+        if (v.size() > max) bad(where + "." + key, "has " + std::to_string(v.size()) + " entries, at most " +
+                                                    std::to_string(max) + " allowed");
+        return v;
+    }
+};
+
+Geometry read_geometry(const Reader& rd, const json& root) {
+    const json& jg = rd.member(root, "geometry", "");
+    Geometry g;
+    g.blocks = rd.number_at(jg, "blocks", "geometry", 1, kMaxBlocks);
+    g.pages = rd.number_at(jg, "pages", "geometry", 1, kMaxPages);
+    g.page_bytes = rd.number_at(jg, "page_bytes", "geometry", 1, kMaxPageBytes);
+    g.main_bytes = rd.number_at(jg, "main_bytes", "geometry", 1, g.page_bytes);
+    g.x16 = rd.boolean_at(jg, "x16", "geometry");
+    if (g.x16 && g.page_bytes % 2 != 0) rd.bad("geometry.page_bytes", "must be even on a 16-bit bus");
+    if (uint64_t{g.blocks} * g.pages > 0x10000u)
+        rd.bad("geometry", "has " + std::to_string(uint64_t{g.blocks} * g.pages) +
+                               " pages, more than two row address cycles reach (65536)");
+    return g;
+}
+
+}  // namespace
+
+uint8_t FolderDescription::populated_mask() const {
+    uint8_t m = 0;
+    for (int i = 0; i < kDuts; ++i)
+        if (profiles[static_cast<size_t>(i)].populated) m = static_cast<uint8_t>(m | 1u << i);
+    return m;
+}
+
+FolderDescription parse_devices_json(const std::string& text, const std::string& name) {
+    json root;
+    try {
+        root = json::parse(text);
+    } catch (const json::exception& e) {
+        fail(name + ": not valid JSON (" + e.what() + ")");
+    }
+    const Reader rd{name};
+    if (!root.is_object()) rd.bad("the description", "must be a JSON object");
+    rd.number_at(root, "format", "", 1, 1);
+    FolderDescription out;
+    out.geo = read_geometry(rd, root);
+    const Geometry& g = out.geo;
+    const json& duts = rd.array_at(root, "duts", "", kDuts);
+    if (duts.size() != static_cast<size_t>(kDuts))
+        rd.bad("\"duts\"", "must list " + std::to_string(kDuts) + " DUTs, not " + std::to_string(duts.size()));
+    for (int i = 0; i < kDuts; ++i) {
+        const json& jd = duts[static_cast<size_t>(i)];
+        const std::string where = "duts[" + std::to_string(i) + "]";
+        if (!jd.is_object()) rd.bad(where, "must be an object");
+        const uint32_t dut = rd.number_at(jd, "dut", where, 0, kDuts - 1);
+        if (dut != static_cast<uint32_t>(i)) rd.bad(where + ".dut", "is " + std::to_string(dut) + ", not " + std::to_string(i));
+        Profile& p = out.profiles[static_cast<size_t>(i)];
+        p.geo = g;
+        p.populated = rd.boolean_at(jd, "populated", where);
+        const json& id = rd.array_at(jd, "id", where, kMaxIdBytes);
+        if (id.empty()) rd.bad(where + ".id", "must hold at least one byte");
+        p.id.clear();
+        for (size_t k = 0; k < id.size(); ++k)
+            p.id.push_back(static_cast<uint8_t>(rd.number(id[k], where + ".id[" + std::to_string(k) + "]", 0, 255)));
+        const json& fb = rd.array_at(jd, "factory_bad", where, g.blocks);
+        p.factory_bad.clear();
+        std::set<uint32_t> seen_bad;
+        for (size_t k = 0; k < fb.size(); ++k) {
+            const uint32_t b = rd.number(fb[k], where + ".factory_bad[" + std::to_string(k) + "]", 0, g.blocks - 1);
+            if (!seen_bad.insert(b).second) rd.bad(where + ".factory_bad", "lists block " + std::to_string(b) + " twice");
+            p.factory_bad.push_back(b);
+        }
+        const json& m = rd.member(jd, "mark", where);
+        p.mark_value = static_cast<uint8_t>(rd.number_at(m, "value", where + ".mark", 0, 255));
+        p.mark_column = rd.number_at(m, "column", where + ".mark", 0, g.page_words() - 1);
+        const json& mp = rd.array_at(m, "pages", where + ".mark", g.pages);
+        p.mark_pages.clear();
+        for (size_t k = 0; k < mp.size(); ++k)
+            p.mark_pages.push_back(rd.number(mp[k], where + ".mark.pages[" + std::to_string(k) + "]", 0, g.pages - 1));
+        p.nop = rd.number_at(jd, "nop", where, 1, 255);
+        const json& ec = rd.array_at(jd, "erase_counts", where, g.blocks);
+        std::set<uint32_t> seen;
+        for (size_t k = 0; k < ec.size(); ++k) {
+            const std::string f = where + ".erase_counts[" + std::to_string(k) + "]";
+            const json& e = ec[k];
+            if (!e.is_array() || e.size() != 2) rd.bad(f, "must be a pair [BLOCK, COUNT]");
+            const uint32_t b = rd.number(e[0], f + "[0]", 0, g.blocks - 1);
+            const uint32_t n = rd.number(e[1], f + "[1]", 0, 0xFFFFFFFFu);
+            if (!seen.insert(b).second) rd.bad(where + ".erase_counts", "lists block " + std::to_string(b) + " twice");
+            out.erase_counts[static_cast<size_t>(i)].emplace_back(b, n);
+        }
+    }
+    return out;
+}
+
+FolderState device_folder_state(const std::string& dir) {
+    struct stat st;
+    if (!stat_path(dir, &st)) {
+        if (errno == ENOENT) return FolderState::kMissing;
+        fail(dir + ": " + errno_text());
+    }
+    if (!S_ISDIR(st.st_mode)) fail(dir + " is not a folder");
+    if (stat_path(dir + "/" + kDescription, &st)) return FolderState::kDevices;
+    for (int i = 0; i < kDuts; ++i) {
+        if (stat_path(dut_file(dir, i), &st))
+            fail(dir + " holds " + dut_name(i) + " but no " + kDescription + " describing it");
+    }
+    return FolderState::kEmpty;
+}
+
+namespace {
+
+std::string read_description(const std::string& jpath) {
+    struct stat st;
+    if (!stat_path(jpath, &st)) fail("cannot read " + jpath + ": " + errno_text());
+    if (!S_ISREG(st.st_mode)) fail(jpath + " is not a regular file");
+    // A description is a few kilobytes; a huge one is not ours.
+    if (st.st_size > (16 << 20)) fail(jpath + " is " + std::to_string(st.st_size) + " bytes, too large for a description");
+    std::ifstream in(jpath, std::ios::binary);
+    if (!in) fail("cannot read " + jpath + ": " + errno_text());
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) fail("cannot read " + jpath);
+    return ss.str();
+}
+
+// Reads one whole device file into the device, block by block.
+void read_device_file(const std::string& path, Device& d) {
+    const Geometry& g = d.geo();
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!f) fail("cannot read " + path + ": " + errno_text());
+    std::vector<uint8_t> blk(g.block_bytes());
+    for (uint32_t b = 0; b < g.blocks; ++b) {
+        if (std::fread(blk.data(), 1, blk.size(), f.get()) != blk.size())
+            fail("cannot read " + path + (std::ferror(f.get()) ? ": " + errno_text() : ": it ended early"));
+        d.load_block(b, blk.data());
+    }
+    if (std::fgetc(f.get()) != EOF) fail(path + " grew while it was read");
+}
+
+}  // namespace
+
+bool load_device_folder(const std::string& dir, NandArray& a, const Geometry* expected) {
+    const std::string jpath = dir + "/" + kDescription;
+    struct stat st;
+    if (!stat_path(jpath, &st)) return false;
+    const FolderDescription desc = parse_devices_json(read_description(jpath), jpath);
+    const Geometry& g = desc.geo;
+    if (expected && !same_geometry(g, *expected))
+        fail(jpath + " describes " + geometry_text(g) + ", but this device has " + geometry_text(*expected));
+    // Every file is checked against the description before any is read.
+    for (int i = 0; i < kDuts; ++i) {
+        const std::string f = dut_file(dir, i);
+        const bool present = stat_path(f, &st);
+        if (!desc.profiles[static_cast<size_t>(i)].populated) {
+            if (present)
+                fail(jpath + " lists DUT " + std::to_string(i) + " as not populated, but " + f + " exists");
+            continue;
+        }
+        if (!present) fail(jpath + " lists DUT " + std::to_string(i) + " as populated, but " + f + " is missing");
+        if (!S_ISREG(st.st_mode)) fail(f + " is not a regular file");
+        if (static_cast<uint64_t>(st.st_size) != g.device_bytes())
+            fail(f + " has " + std::to_string(static_cast<uint64_t>(st.st_size)) + " bytes, but " + jpath +
+                 " describes " + std::to_string(g.device_bytes()) + " (" + geometry_text(g) + ")");
+    }
+    for (int i = 0; i < kDuts; ++i) {
+        const Profile& p = desc.profiles[static_cast<size_t>(i)];
+        a.configure(i, p);
+        Device& d = a.dut(i);
+        for (const auto& e : desc.erase_counts[static_cast<size_t>(i)]) d.set_erase_count(e.first, e.second);
+        if (p.populated) read_device_file(dut_file(dir, i), d);
+    }
+    return true;
+}
+
+namespace {
+
+// One file written under a temporary name, flushed to the disk.
+class TempFile {
+public:
+    TempFile(const std::string& final_path) : final_(final_path), tmp_(final_path + ".tmp") {
+        fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0) fail("cannot create " + tmp_ + ": " + errno_text());
+    }
+    ~TempFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!renamed_) ::unlink(tmp_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    void write(const uint8_t* p, size_t n) {
+        while (n > 0) {
+            const ssize_t w = ::write(fd_, p, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) fail("cannot write " + tmp_ + ": " + errno_text());
+            p += w;
+            n -= static_cast<size_t>(w);
+        }
+    }
+    void close() {
+        if (::fsync(fd_) != 0) fail("cannot write " + tmp_ + ": " + errno_text());
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) fail("cannot write " + tmp_ + ": " + errno_text());
+    }
+    void commit() {
+        if (::rename(tmp_.c_str(), final_.c_str()) != 0) fail("cannot rename " + tmp_ + " to " + final_ + ": " + errno_text());
+        renamed_ = true;
+    }
+
+private:
+    std::string final_, tmp_;
+    int fd_ = -1;
+    bool renamed_ = false;
+};
+
+void sync_folder(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+void save_device_folder(const std::string& dir, const NandArray& a) {
+    struct stat st;
+    if (!stat_path(dir, &st)) {
+        if (::mkdir(dir.c_str(), 0777) != 0) fail("cannot create " + dir + ": " + errno_text());
+    } else if (!S_ISDIR(st.st_mode)) {
+        fail(dir + " is not a folder");
+    }
+    // All files are complete under their temporary names before the first
+    // rename, so a stop at any point leaves each file whole, old or new.
+    std::vector<std::unique_ptr<TempFile>> files;
+    for (int i = 0; i < kDuts; ++i) {
+        const Device& d = a.dut(i);
+        if (!d.profile().populated) continue;
+        files.emplace_back(new TempFile(dut_file(dir, i)));
+        TempFile& t = *files.back();
+        std::vector<uint8_t> blk(d.geo().block_bytes());
+        for (uint32_t b = 0; b < d.geo().blocks; ++b) {
+            d.store_block(b, blk.data());
+            t.write(blk.data(), blk.size());
+        }
+        t.close();
+    }
+    const std::string text = devices_json(a);
+    files.emplace_back(new TempFile(dir + "/" + kDescription));
+    files.back()->write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    files.back()->close();
+    // The description last: a folder whose description is new has new arrays.
+    for (auto& f : files) f->commit();
+    sync_folder(dir);
+}
+
+namespace {
 
 json dut_json(const Device& d, int i) {
     const Profile& p = d.profile();
@@ -71,76 +369,16 @@ std::string devices_json(const NandArray& a) {
     return root.dump(2) + "\n";
 }
 
-bool load_device_folder(const std::string& dir, NandArray& a) {
-    const std::string jpath = dir + "/devices.json";
-    if (!exists(jpath)) return false;
-    json root;
+bool peek_populated_mask(const std::string& dir, uint8_t* mask) {
     try {
-        std::ifstream in(jpath);
-        root = json::parse(in);
-    } catch (const json::exception& e) {
-        fail(jpath + ": " + e.what());
+        const std::string jpath = dir + "/" + kDescription;
+        struct stat st;
+        if (!stat_path(jpath, &st)) return false;
+        *mask = parse_devices_json(read_description(jpath), jpath).populated_mask();
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
     }
-    try {
-        Geometry g;
-        const json& jg = root.at("geometry");
-        g.blocks = jg.at("blocks").get<uint32_t>();
-        g.pages = jg.at("pages").get<uint32_t>();
-        g.page_bytes = jg.at("page_bytes").get<uint32_t>();
-        g.main_bytes = jg.at("main_bytes").get<uint32_t>();
-        g.x16 = jg.at("x16").get<bool>();
-        const json& duts = root.at("duts");
-        if (!duts.is_array() || duts.size() != static_cast<size_t>(kDuts)) fail(jpath + ": \"duts\" must list 4 DUTs");
-        for (int i = 0; i < kDuts; ++i) {
-            const json& jd = duts.at(static_cast<size_t>(i));
-            Profile p;
-            p.geo = g;
-            p.populated = jd.at("populated").get<bool>();
-            p.id = jd.at("id").get<std::vector<uint8_t>>();
-            p.factory_bad = jd.at("factory_bad").get<std::vector<uint32_t>>();
-            const json& m = jd.at("mark");
-            p.mark_value = m.at("value").get<uint8_t>();
-            p.mark_column = m.at("column").get<uint32_t>();
-            p.mark_pages = m.at("pages").get<std::vector<uint32_t>>();
-            p.nop = jd.at("nop").get<uint32_t>();
-            a.configure(i, p);
-            Device& d = a.dut(i);
-            for (const json& e : jd.at("erase_counts")) {
-                const uint32_t b = e.at(0).get<uint32_t>();
-                if (b < g.blocks) d.set_erase_count(b, e.at(1).get<uint32_t>());
-            }
-            if (!p.populated) continue;
-            const std::string f = dut_file(dir, i);
-            std::ifstream in(f, std::ios::binary);
-            if (!in) fail("cannot open " + f);
-            std::vector<uint8_t> blk(g.block_bytes());
-            for (uint32_t b = 0; b < g.blocks; ++b) {
-                in.read(reinterpret_cast<char*>(blk.data()), static_cast<std::streamsize>(blk.size()));
-                if (static_cast<size_t>(in.gcount()) != blk.size()) fail(f + " is shorter than the device");
-                d.load_block(b, blk.data());
-            }
-        }
-    } catch (const json::exception& e) {
-        fail(jpath + ": " + e.what());
-    }
-    return true;
-}
-
-void save_device_folder(const std::string& dir, const NandArray& a) {
-    if (!exists(dir) && ::mkdir(dir.c_str(), 0777) != 0) fail("cannot create " + dir);
-    for (int i = 0; i < kDuts; ++i) {
-        const Device& d = a.dut(i);
-        if (!d.profile().populated) continue;
-        write_atomically(dut_file(dir, i), [&](std::ofstream& out) {
-            std::vector<uint8_t> blk(d.geo().block_bytes());
-            for (uint32_t b = 0; b < d.geo().blocks; ++b) {
-                d.store_block(b, blk.data());
-                out.write(reinterpret_cast<const char*>(blk.data()), static_cast<std::streamsize>(blk.size()));
-            }
-        });
-    }
-    const std::string text = devices_json(a);
-    write_atomically(dir + "/devices.json", [&](std::ofstream& out) { out << text; });
 }
 
 }  // namespace nand

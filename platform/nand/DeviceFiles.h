@@ -1,25 +1,57 @@
 // The device folder: dut0.nand .. dut3.nand (each the raw array, pages with
 // spare in row order, erased = 0xFF) and devices.json (per DUT: populated,
 // ID bytes, factory-bad blocks, mark value / column / pages, NOP, erase
-// counts). Loading makes private copies; saving goes through a temporary
-// file and a rename so a crash leaves the previous contents.
+// counts). Loading makes private copies and checks every file against the
+// description before anything is kept; saving writes every file to a
+// temporary name first and renames only when all are complete, so a crash
+// or a kill leaves the previous contents.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/nand/NandDevice.h"
 
 namespace nand {
 
-// false when the folder or its devices.json does not exist (the array is
-// left as it is). Throws std::runtime_error on unreadable or malformed files.
-bool load_device_folder(const std::string& dir, NandArray& a);
+// What a --devices path holds.
+enum class FolderState {
+    kMissing,  // nothing there: new devices, the folder is created when written
+    kEmpty,    // an existing folder with neither devices.json nor a dutN.nand
+    kDevices,  // devices.json present
+};
+// Throws std::runtime_error when the path is not a folder, or holds device
+// files without a devices.json.
+FolderState device_folder_state(const std::string& dir);
 
-// Creates the folder when missing. Throws std::runtime_error on failure.
+// devices.json parsed and checked on its own (no device file read).
+struct FolderDescription {
+    Geometry geo;
+    std::array<Profile, kDuts> profiles;
+    std::array<std::vector<std::pair<uint32_t, uint32_t>>, kDuts> erase_counts;  // (block, count)
+    uint8_t populated_mask() const;
+};
+// Throws std::runtime_error naming the file (`name`) and the field at fault.
+FolderDescription parse_devices_json(const std::string& text, const std::string& name);
+
+// false when the folder or its devices.json does not exist (the array is
+// left as it is). Throws std::runtime_error, naming the file, on an
+// unreadable, truncated or oversized device file, a malformed description,
+// or one that disagrees with the files or with `expected` (when given).
+bool load_device_folder(const std::string& dir, NandArray& a, const Geometry* expected = nullptr);
+
+// Creates the folder when missing. Throws std::runtime_error on failure;
+// the previous files stay whole then.
 void save_device_folder(const std::string& dir, const NandArray& a);
 
-// devices.json text for the array, and its parse into profiles and erase
-// counts (exposed for tests and the host).
+// devices.json text for the array.
 std::string devices_json(const NandArray& a);
+
+// The populated mask a folder's devices.json gives; false when there is
+// none or it cannot be read (the loader then names the problem).
+bool peek_populated_mask(const std::string& dir, uint8_t* mask);
 
 }  // namespace nand

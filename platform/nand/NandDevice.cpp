@@ -93,6 +93,10 @@ void Device::configure(int dut, const Profile& p, DiagLog* log) {
     }
     preg_.assign(p.geo.page_bytes, 0xFF);
     fill_pending_ = false;
+    otp_seq_ = 0;
+    otp_mode_ = pend_otp_ = false;
+    otp_mem_.clear();
+    for (uint32_t row : p.otp_rows) otp_mem_.emplace_back(row, std::vector<uint8_t>(p.geo.page_bytes, 0xFF));
     faults_.clear();
     absent_ = false;
     wp_fault_ = false;
@@ -293,6 +297,8 @@ void Device::power(bool on, uint64_t t) {
     std::fill(preg_.begin(), preg_.end(), 0xFF);
     fill_pending_ = false;
     need_reset_ = true;
+    otp_seq_ = 0;
+    otp_mode_ = pend_otp_ = false;
 }
 
 // ---- array operations ----
@@ -314,6 +320,17 @@ void Device::load_page(uint32_t row) {
     const Geometry& g = prof_.geo;
     fill_pending_ = false;
     const uint32_t block = row / g.pages, page = row % g.pages;
+    if (otp_mode_) {
+        const std::vector<uint8_t>* o = otp_find(row);
+        if (o) {
+            std::memcpy(preg_.data(), o->data(), g.page_bytes);
+        } else {
+            count(0, "row outside the OTP set", fmt("OTP read of row 0x%X", row));
+            std::memset(preg_.data(), 0xFF, g.page_bytes);
+        }
+        ++ctr_.page_loads;
+        return;
+    }
     if (blk_[block]) {
         std::memcpy(preg_.data(), blk_[block].get() + page * g.page_bytes, g.page_bytes);
     } else {
@@ -335,6 +352,13 @@ void Device::do_program(uint64_t t) {
     const uint32_t block = pend_row_ / g.pages, page = pend_row_ % g.pages;
     ++ctr_.programs;
     fail_ = pend_fail_;
+    if (pend_otp_) {
+        pend_otp_ = false;
+        std::vector<uint8_t>* o = otp_find(pend_row_);
+        if (pend_fail_ || fill_pending_ || !o) return;
+        for (uint32_t i = 0; i < g.page_bytes; ++i) (*o)[i] &= preg_[i];
+        return;
+    }
     if (pend_fail_) return;
     if (fill_pending_) return;  // an all-0xFF page register changes nothing
     uint8_t* dst = block_mem(block) + page * g.page_bytes;
@@ -356,6 +380,32 @@ void Device::do_program(uint64_t t) {
         std::memcpy(dst + i, &a, 32);
     }
     for (; i < g.page_bytes; ++i) dst[i] &= src[i];
+}
+
+std::vector<uint8_t>* Device::otp_find(uint32_t row) {
+    for (auto& e : otp_mem_)
+        if (e.first == row) return &e.second;
+    return nullptr;
+}
+
+const uint8_t* Device::otp_page(uint32_t row) const {
+    for (const auto& e : otp_mem_)
+        if (e.first == row) return e.second.data();
+    return nullptr;
+}
+
+bool Device::otp_command(uint8_t c) {
+    const std::vector<uint8_t>& seq = prof_.otp_open;
+    if (seq.empty() || phase_ != Phase::Idle) return false;
+    if (c != seq[otp_seq_]) {
+        otp_seq_ = 0;
+        if (c != seq[0]) return false;
+    }
+    if (++otp_seq_ == seq.size()) {
+        otp_seq_ = 0;
+        otp_mode_ = true;
+    }
+    return true;
 }
 
 void Device::do_erase(uint64_t t) {
@@ -388,10 +438,12 @@ void Device::command(uint8_t c, uint64_t t) {
     if (phase_ == Phase::ReadAddr && naddr_ > 0 && c != 0x30) {
         note(t, "abandoned read set-up", fmt("read set-up with %u address cycles ended by 0x%02X", naddr_, c));
     }
+    if (otp_command(c)) return;
     const Geometry& g = prof_.geo;
     switch (c) {
         case 0xFF:
             need_reset_ = false;
+            otp_mode_ = false;
             if (busy && pending_ != Pending::None) {
                 count(t, "reset aborted program/erase", pending_ == Pending::Program ? "program cut by reset" : "erase cut by reset");
             }
@@ -407,6 +459,7 @@ void Device::command(uint8_t c, uint64_t t) {
                 }
             }
             pending_ = Pending::None;
+            pend_otp_ = false;
             busy_kind_ = kBusyNone;
             fail_ = false;
             phase_ = Phase::Idle;
@@ -460,6 +513,18 @@ void Device::command(uint8_t c, uint64_t t) {
             if (!check_row(row, t)) return;
             if (write_protected()) return;
             const uint32_t block = row / g.pages, page = row % g.pages;
+            if (otp_mode_) {
+                if (!otp_find(row)) {
+                    count(t, "row outside the OTP set", fmt("OTP program of row 0x%X", row));
+                    return;
+                }
+                pend_row_ = row;
+                pend_otp_ = true;
+                pend_fail_ = fire(find_fault(FaultSpec::Kind::ProgramFail, block, static_cast<int32_t>(page)));
+                pending_ = Pending::Program;
+                start_busy(kBusyProgram, kTProgNs, t);
+                return;
+            }
             if (!is_factory_bad(block)) {
                 uint8_t& n = nop_[row];
                 if (n >= prof_.nop) count(t, "too many partial programs", fmt("block %u page %u programmed more than %u times", block, page, prof_.nop));

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nand {
@@ -42,6 +43,12 @@ struct Profile {
     std::vector<uint32_t> mark_pages{0, 1};
     std::vector<uint32_t> factory_bad;  // blocks whose marks survive erase
     uint32_t nop = 4;                   // partial programs per page between erases
+    // A one-time-programmable page set (none when otp_open is empty): the
+    // vendor command bytes that open it, given in order while idle, and the
+    // rows it holds. While open, reads and programs of those rows reach the
+    // OTP pages; a reset closes it.
+    std::vector<uint8_t> otp_open;
+    std::vector<uint32_t> otp_rows;
 };
 
 // One record per protocol event. Counted records are protocol errors a
@@ -218,6 +225,11 @@ public:
         return preg_.data();
     }
 
+    // The OTP page of a row in the set (null for another row), and whether
+    // the set is open now.
+    const uint8_t* otp_page(uint32_t row) const;
+    bool otp_opened() const { return otp_mode_; }
+
     uint32_t program_count(uint32_t block, uint32_t page) const;
     uint32_t erase_count(uint32_t block) const;
     void set_erase_count(uint32_t block, uint32_t n);
@@ -293,6 +305,15 @@ private:
     enum class Pending : uint8_t { None, Program, Erase } pending_ = Pending::None;
     uint32_t pend_row_ = 0;
     bool pend_fail_ = false;
+
+    // OTP page set: bytes of the opening sequence seen, open, contents by row.
+    uint32_t otp_seq_ = 0;
+    bool otp_mode_ = false;
+    bool pend_otp_ = false;
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> otp_mem_;
+    std::vector<uint8_t>* otp_find(uint32_t row);
+    // Consumes a byte of the opening sequence; false for any other command.
+    bool otp_command(uint8_t c);
 
     std::vector<Fault> faults_;
     Counters ctr_;

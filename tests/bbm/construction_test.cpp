@@ -56,6 +56,8 @@ std::string Life(uint32_t id, uint8_t fill) {
     BadBlockMgr* s = nullptr;
     Step(out, "build", [&] { s = &h.Build(); });
     if (s == nullptr) {
+        // A scheme that refuses in Initialize exists; the core destroys it.
+        h.Destroy();
         out << "elements " << LM_Phapi::LiveElements() - live << "\n";
         return out.str();
     }

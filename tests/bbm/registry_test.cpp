@@ -96,7 +96,10 @@ TEST(RegistryOrder, OneEntryPerSchemeFile) {
     uint32_t files = 0;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         const std::string name = e.path().filename().string();
-        if (e.is_regular_file() && name.rfind("BBMgr_", 0) == 0 && e.path().extension() == ".cpp") ++files;
+        // Code files beside a scheme (BBMgr_X_code.cpp) register nothing.
+        const bool code_file = name.size() > 9 && name.compare(name.size() - 9, 9, "_code.cpp") == 0;
+        if (e.is_regular_file() && name.rfind("BBMgr_", 0) == 0 && e.path().extension() == ".cpp" && !code_file)
+            ++files;
     }
     std::vector<uint32_t> ids = RegisteredIds();
     ids.pop_back();  // the test scheme

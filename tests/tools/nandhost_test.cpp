@@ -54,10 +54,21 @@ TEST(Nandhost, DemoWritesItsOutputsUnderTheNamedFolder) {
     const Outcome o = run_nandhost("demo --out " + dir);
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_NE(o.out.find("outputs in " + dir), std::string::npos) << o.out;
+    // Every socket holds the image where the skip layout puts it.
+    for (const char* socket : {"socket 4 (DUT 0): pass", "socket 3 (DUT 1): pass", "socket 2 (DUT 2): pass",
+                               "socket 1 (DUT 3): pass"})
+        EXPECT_NE(o.out.find(socket), std::string::npos) << socket << "\n" << o.out;
+    size_t intact = 0;
+    for (size_t at = o.out.find("image found intact"); at != std::string::npos; at = o.out.find("image found intact", at + 1))
+        ++intact;
+    EXPECT_EQ(intact, 4u) << o.out;
+    EXPECT_NE(o.out.find("nandhost demo: pass"), std::string::npos) << o.out;
     std::ifstream in(dir + "/report.json");
     ASSERT_TRUE(in.good());
     const nlohmann::json report = nlohmann::json::parse(in);
-    EXPECT_TRUE(report.contains("operations"));
+    ASSERT_TRUE(report.contains("operations"));
+    EXPECT_EQ(report["operations"].size(), 8u);
+    for (const auto& op : report["operations"]) EXPECT_TRUE(op["error"].is_null()) << op;
     EXPECT_TRUE(report.contains("sockets"));
     EXPECT_TRUE(report.contains("event_log"));
     EXPECT_TRUE(report.contains("device_time_us"));

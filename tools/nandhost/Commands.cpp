@@ -29,6 +29,8 @@ int usage(const std::string& text) {
     return kUsage;
 }
 
+}  // namespace
+
 bool write_text(const std::string& path, const std::string& text, std::string& error) {
     const std::string tmp = path + ".tmp";
     {
@@ -46,6 +48,8 @@ bool write_text(const std::string& path, const std::string& text, std::string& e
     }
     return true;
 }
+
+namespace {
 
 std::string scheme_name(uint32_t id) {
     const char* n = lm_scheme_name(id);

@@ -24,6 +24,7 @@ struct RunOptions {
     std::vector<std::pair<std::string, std::string>> sets;  // --set NAME=VALUE, in order
     std::vector<std::string> ops;
     uint32_t sockets = 0xF;
+    bool sockets_given = false;  // else an existing device folder decides
     std::optional<std::vector<BlockRange>> blocks;
     std::optional<std::vector<BlockRange>> erase_blocks;
     std::optional<std::string> devices;

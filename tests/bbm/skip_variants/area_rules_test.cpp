@@ -111,6 +111,17 @@ TEST_P(RequiredGood, OnlyLargePageSparesAreServed) {
     EXPECT_EQ(e->text, "Only Large page devices supportted by this BBM now");
 }
 
+TEST_P(RequiredGood, OnlyAn8Or16BitBusIsServed) {
+    const RequiredGoodCase& c = GetParam();
+    bbmtest::Geometry g = bbmtest::ThisDevice();
+    g.data_width = 32;
+    SchemeHarness h(g, skipvar::Select(c.id) + c.settings);
+    const auto e = Raised([&] { h.Build(); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, 553u);
+    EXPECT_EQ(e->text, "device data width specified niether 16 nor 8!?");
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemes, RequiredGood,
                          ::testing::Values(RequiredGoodCase{94, kArea2To4, 2, 3, "BBMgr_Skip_RGB"},
                                            RequiredGoodCase{88, "", 0, 10, "BBMgr_Skip_Inventec"}));

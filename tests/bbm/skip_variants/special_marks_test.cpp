@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         // On 16 bits a masks value that names no half would examine no word.
         MarkCase{16, "Bad Block Marker Offset=2\nBad Block Mark Masks=3\n", {},
                  "Invalid setting for \"Bad Block Mark Masks\""},
-        MarkCase{8, "", {}, "Missing parameter: Bad Block Marker Offset"}));
+        MarkCase{8, "", {}, "Missing parameter: Bad Block Marker Offset"},
+        MarkCase{32, "Bad Block Marker Offset=2\n", {}, "device data width specified niether 16 nor 8!?"}));
 
 // A second Initialize keeps what the first built.
 TEST(SpecialMark60, ASecondInitializeKeepsTheDescription) {

@@ -8,6 +8,7 @@
 #include "bbm/BBMgr_Motorola_NAND.h"
 #include "bbm/BBMgr_Skip_HCC_EFFS.h"
 #include "bbm/BBMgr_Skip_PalmOne.h"
+#include "bbm/BBMgr_Voicemate2.h"
 #include "bbm/tables/SgBbtTables.h"
 #include "tests/bbm/codes/code_reference.h"
 
@@ -238,6 +239,60 @@ TEST(MotorolaEccReference, EveryBitBothWidths) {
         const Bytes d = ref::Random(512, seed);
         EXPECT_EQ(Motorola(d, 1), MotorolaReference(d, false));
         EXPECT_EQ(Motorola(d, 2), MotorolaReference(d, true));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Voicemate2 tools_calculate_ecc from its stated layout.
+
+uint32_t VoicemateReference(const Bytes& d) {
+    const uint32_t n = static_cast<uint32_t>(d.size());
+    const int bits = n > 4 ? 7 : 2;
+    uint32_t x = 0, cp = 0;
+    uint32_t lp[14] = {};
+    for (uint32_t i = 0; i < n; ++i) {
+        x ^= d[i];
+        const uint32_t p = __builtin_popcount(d[i]) & 1;
+        for (int j = 0; j < bits; ++j) lp[2 * j + ((i >> j) & 1u)] ^= p;
+    }
+    const uint8_t masks[6] = {0x55, 0xAA, 0x33, 0xCC, 0x0F, 0xF0};
+    for (int c = 0; c < 6; ++c) cp |= static_cast<uint32_t>(__builtin_popcount(x & masks[c]) & 1) << c;
+    uint32_t b2 = 0, b3 = 0;
+    for (int k = 0; k < 8; ++k) b3 |= lp[k] << k;
+    for (int k = 0; k < 6; ++k) b2 |= lp[8 + k] << k;
+    return (cp << 16) | (b2 << 8) | b3;
+}
+
+uint32_t Vm(const Bytes& d) { return BBMgr_Voicemate2::tools_calculate_ecc(d.data(), static_cast<uint32_t>(d.size())); }
+
+TEST(Voicemate2Ecc, WorkedValues) {
+    EXPECT_EQ(Vm(Bytes{0x61, 0x62, 0x63, 0x00}), 0x000F0003u);
+    EXPECT_EQ(Vm(Fill(4, 0xFF)), 0u);
+    Bytes ramp(128);
+    for (int i = 0; i < 128; ++i) ramp[i] = static_cast<uint8_t>(i);
+    EXPECT_EQ(Vm(ramp), 0u);
+    Bytes head = Fill(128, 0xFF);
+    std::memcpy(head.data(), "Voicemate2", 10);
+    EXPECT_EQ(Vm(head), 0x00251599u);
+    EXPECT_EQ(Vm(AbcThenZero(128)), 0x000F0003u);
+}
+
+TEST(Voicemate2Ecc, EveryBitAndRandomAgainstTheLayout) {
+    for (uint32_t n : {4u, 128u}) {
+        const Bytes z = Fill(n, 0);
+        for (uint32_t i = 0; i < n; ++i) {
+            for (int b = 0; b < 8; ++b) {
+                const Bytes d = With(z, i, static_cast<uint8_t>(1u << b));
+                ASSERT_EQ(Vm(d), VoicemateReference(d)) << n << " " << i << "." << b;
+            }
+        }
+        for (uint32_t seed = 40; seed < 44; ++seed) {
+            const Bytes d = ref::Random(n, seed);
+            EXPECT_EQ(Vm(d), VoicemateReference(d));
+        }
     }
 }
 

@@ -300,10 +300,11 @@ TEST(InitializeAllocation, ErasedPageAndFreePageMaps) {
     });
     ASSERT_EQ(counted.rfind("calls=", 0), 0u) << counted;
     const uint32_t n = static_cast<uint32_t>(std::stoul(counted.substr(6)));
-    const char* const texts[3] = {"No enough memory m_ErasedPage_p", "No enough space for m_pPageFreeStatus",
-                                  "No enough space for m_pBlockLastFreeSpaceBgnPage"};
-    for (uint32_t k = 0; k < 3; ++k) {
-        j.memory.fail_kth = n - 2 + k;
+    const char* const texts[4] = {"No enough memory m_ErasedPage_p", "No enough space for m_pPageFreeStatus",
+                                  "No enough space for m_pBlockLastFreeSpaceBgnPage",
+                                  "No enough space for m_pBlockScanned_p"};
+    for (uint32_t k = 0; k < 4; ++k) {
+        j.memory.fail_kth = n - 3 + k;
         const std::string out =
             RunJob(j, [&](const host::JobReport& r, host::ReplacementHost&, stdnandtest::SimState&, Checks& c) {
                 const host::OperationRecord* o = FindOp(r, "initialize");
