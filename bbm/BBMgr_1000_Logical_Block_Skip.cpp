@@ -47,14 +47,15 @@ constexpr uint32_t kZoneBadAllowed = 22;
 
 BB_SCHEME_CLASS_CHECK(BBMgr_1000_Logical_Block_Skip);
 
-BBMgr_1000_Logical_Block_Skip::BBMgr_1000_Logical_Block_Skip(
-    uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max, uint32_t page_size,
-    uint32_t spare_size, FlashProgAPI* flashapi_p, uint8_t data_width, uint32_t die_area_start,
-    uint32_t die_image_start, uint32_t die_area_end, uint32_t die_image_end, uint32_t whole_max_bytes,
-    uint32_t bb_mark_offset)
-    : BadBlockMgr(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
-                  data_width, die_area_start, die_image_start, die_area_end, die_image_end, whole_max_bytes,
-                  bb_mark_offset),
+BBMgr_1000_Logical_Block_Skip::BBMgr_1000_Logical_Block_Skip(uint32_t dev_blocks, uint32_t img_blocks,
+                                                             uint32_t pages_per_blk, uint32_t blk_bad_max,
+                                                             uint32_t page_size, uint32_t spare_size,
+                                                             FlashProgAPI* flashapi_p, uint8_t data_width,
+                                                             uint32_t die_area_start, uint32_t die_image_start,
+                                                             uint32_t die_area_end, uint32_t die_image_end,
+                                                             uint32_t whole_max_bytes, uint32_t bb_mark_offset)
+    : BadBlockMgr(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p, data_width,
+                  die_area_start, die_image_start, die_area_end, die_image_end, whole_max_bytes, bb_mark_offset),
       m_zones(dev_blocks >> 10) {
     uint32_t v = 0;
     if (m_flashapi_p->SFValueGet("Bad Block Marker Offset", &v) && v == 1) {
@@ -67,9 +68,7 @@ BadBlockMgr* BBMgr_1000_Logical_Block_Skip::Construct(BB_SCHEME_PARAMS* params) 
     return new (ALIGNED_BUF) BBMgr_1000_Logical_Block_Skip(BB_SCHEME_ARGS(params), 0);
 }
 
-BBMgr_1000_Logical_Block_Skip::~BBMgr_1000_Logical_Block_Skip() {
-    dbgprintf("BBMgr_1000_Logical_Block_Skip: dtor\n");
-}
+BBMgr_1000_Logical_Block_Skip::~BBMgr_1000_Logical_Block_Skip() { dbgprintf("BBMgr_1000_Logical_Block_Skip: dtor\n"); }
 
 void BBMgr_1000_Logical_Block_Skip::Initialize() {
     // Without a whole zone the program count would exceed the device.

@@ -39,11 +39,10 @@ const char* const BBMgr_MTK6516::m_spec_func_mark_position = "BB: mark position"
 
 BB_SCHEME_CLASS_CHECK(BBMgr_MTK6516);
 
-BBMgr_MTK6516::BBMgr_MTK6516(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk,
-                             uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                             FlashProgAPI* flashapi_p, uint8_t data_width, uint32_t die_area_start,
-                             uint32_t die_image_start, uint32_t die_area_end, uint32_t die_image_end,
-                             uint32_t whole_max_bytes, uint32_t bb_mark_offset)
+BBMgr_MTK6516::BBMgr_MTK6516(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
+                             uint32_t page_size, uint32_t spare_size, FlashProgAPI* flashapi_p, uint8_t data_width,
+                             uint32_t die_area_start, uint32_t die_image_start, uint32_t die_area_end,
+                             uint32_t die_image_end, uint32_t whole_max_bytes, uint32_t bb_mark_offset)
     : BBMgr_Skip(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p, data_width,
                  die_area_start, die_image_start, die_area_end, die_image_end, whole_max_bytes, bb_mark_offset),
       m_remark_block(NO_BLOCK),

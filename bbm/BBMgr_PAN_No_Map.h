@@ -54,8 +54,8 @@ class BBMgrPAN_No_Map : public BadBlockMgr {
 public:
     BBMgrPAN_No_Map(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
                     uint32_t page_size, uint32_t spare_size, FlashProgAPI* flashapi_p, uint8_t data_width,
-                    uint32_t die_area_start, uint32_t die_image_start, uint32_t die_area_end,
-                    uint32_t die_image_end, uint32_t whole_max_bytes, uint32_t bb_mark_offset);
+                    uint32_t die_area_start, uint32_t die_image_start, uint32_t die_area_end, uint32_t die_image_end,
+                    uint32_t whole_max_bytes, uint32_t bb_mark_offset);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 
     void Initialize() override;

@@ -17,13 +17,11 @@ BB_SCHEME_CLASS_CHECK(BBMgrPAN_No_Map_Config);
 
 BBMgrPAN_No_Map_Config::BBMgrPAN_No_Map_Config(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk,
                                                uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                                               FlashProgAPI* flashapi_p, uint8_t data_width,
-                                               uint32_t die_area_start, uint32_t die_image_start,
-                                               uint32_t die_area_end, uint32_t die_image_end,
+                                               FlashProgAPI* flashapi_p, uint8_t data_width, uint32_t die_area_start,
+                                               uint32_t die_image_start, uint32_t die_area_end, uint32_t die_image_end,
                                                uint32_t whole_max_bytes, uint32_t bb_mark_offset)
-    : BadBlockMgr(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
-                  data_width, die_area_start, die_image_start, die_area_end, die_image_end, whole_max_bytes,
-                  bb_mark_offset),
+    : BadBlockMgr(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p, data_width,
+                  die_area_start, die_image_start, die_area_end, die_image_end, whole_max_bytes, bb_mark_offset),
       m_boot{0, 0},
       m_boot_bad_allowed(0) {
     if (!bbm::pan::FindBootArea(m_page_size, m_pages_per_blk, &m_boot)) {

@@ -13,8 +13,8 @@
 
 namespace {
 constexpr const char* kFile = "..\\BBMgr_PhoenixSkipType";
-constexpr uint32_t kFsStart = 8;       // first block of the file-system partition
-constexpr uint32_t kBootImage = 4;     // image blocks of the boot partition
+constexpr uint32_t kFsStart = 8;    // first block of the file-system partition
+constexpr uint32_t kBootImage = 4;  // image blocks of the boot partition
 constexpr uint32_t kFsAllowanceCap = 20;
 }  // namespace
 
@@ -25,9 +25,8 @@ BB_SCHEME_CLASS_CHECK(BBMgr_PhoenixSkipType);
 BBMgr_PhoenixSkipType::BBMgr_PhoenixSkipType(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk,
                                              uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
                                              FlashProgAPI* flashapi_p, uint8_t data_width, uint32_t die_area_start,
-                                             uint32_t die_image_start, uint32_t die_area_end,
-                                             uint32_t die_image_end, uint32_t whole_max_bytes,
-                                             uint32_t bb_mark_offset)
+                                             uint32_t die_image_start, uint32_t die_area_end, uint32_t die_image_end,
+                                             uint32_t whole_max_bytes, uint32_t bb_mark_offset)
     : BBMgr_Skip(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p, data_width,
                  die_area_start, die_image_start, die_area_end, die_image_end, whole_max_bytes, bb_mark_offset),
       m_part_start{0, 0},

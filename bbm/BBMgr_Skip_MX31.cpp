@@ -74,7 +74,7 @@ BBMgr_Skip_MX31::~BBMgr_Skip_MX31() {
 void BBMgr_Skip_MX31::Initialize() {
     BadBlockMgr::Initialize();
     // Eight pages of four 528-byte units each are copied and rewritten.
-    if (m_page_bytes != Layout::PageBytes(4) || m_pages_per_blk < kCopyPages) {
+    if (m_page_bytes != Layout::PageBytes(4) || m_pages_per_blk < kCopyPages || m_dev_blocks <= kBootBlocks) {
         Raise(553, __LINE__, kFile, "Not supported NAND GEOMETRY ");
     }
     // The gap and the boot area must lie inside the device.

@@ -76,7 +76,9 @@ void BBMgr_Skip_MX51::Initialize() {
         m_flashapi_p->EvtLogPost(kPageSizeText);
         Raise(40, __LINE__, kFile, kPageSizeText);
     }
-    if (m_pages_per_blk < kCopyPages) Raise(553, __LINE__, kFile, "Not supported NAND GEOMETRY ");
+    if (m_pages_per_blk < kCopyPages || m_dev_blocks <= kBootBlocks) {
+        Raise(553, __LINE__, kFile, "Not supported NAND GEOMETRY ");
+    }
     bbm::InRange(*this, "BB: max allowed", m_blk_bad_max, 0,
                  m_dev_blocks > kBootBlocks ? m_dev_blocks - kBootBlocks : 0, kFile, __LINE__);
     const uint32_t gap = m_dev_blocks - m_blk_bad_max - kBootBlocks;

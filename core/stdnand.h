@@ -353,6 +353,15 @@ protected:
     // A compare of the state machine waits to be read.
     uint8_t m_bComparePending;
 
+    // When an error unwinds a data operation: no page is left running on the
+    // devices or the state machine, and the bus is the processor's again.
+    struct UnwindGuard {
+        StdNand* alg;
+        bool stateMachine;
+        ~UnwindGuard();
+    };
+    // A data operation starts with every DUT the module set aside back in.
+    void StartDataOperation();
     // Only the DUTs of want (as far as active or set aside by the module) take part.
     bool UseDuts(uint32_t want);
     // Block entry and exit for the DUTs with a block on this die.
@@ -361,6 +370,8 @@ protected:
     // Per page: the DUTs of the page within the block's; false = nobody left.
     bool NarrowPage(uint8_t live);
     void StartPending(uint32_t block, uint32_t page, bool onStateMachine);
+    // Waits, paced, while the state machine is busy (bounded as its result reads are).
+    void WaitStateMachineIdle();
     // Status read of the processor path; returns the last mismatch mask (0 = all passed).
     uint16_t StatusPoll(bool leadingDelay);
     // Whether page p of block b is left out by the free-page settings.

@@ -12,6 +12,7 @@
 int StdNand::BlankCheck() {
     RequireInitialized(__LINE__);
     SwitchToDie(0, nullptr);
+    StartDataOperation();
     int r;
     if ((m_parms_p->devOptions & 0x4u) || !m_nand_api_p->SpeedUpInstalled())
         r = BlankCheck_Std();
@@ -146,6 +147,7 @@ int StdNand::BlankCheck_SM() {
     hw.CopyData2BRAM(erased, false, pageBytes);
     api->MemFree(erased);
     prepare();
+    UnwindGuard guard{this, true};
     for (uint32_t b = 0; b < n && r == 0; ++b) {
         if (!api->SectorEnableGet(1, b + m_SectorOffset)) continue;
         if (api->SysEvtChk()) {
@@ -165,6 +167,7 @@ int StdNand::BlankCheck_SM() {
                     hw.SM_SetNandAddr(addr, false);
                     hw.SM_DataCompareBuff8(words, false, true);
                     // Each page's compare is read before the next starts.
+                    WaitStateMachineIdle();
                     const uint8_t m = hw.SM_VerData_GetResult();
                     if (m != 0) {
                         dbgprintf("BlankCheck fail, blk %d, page %d\n", b, p);

@@ -153,8 +153,9 @@ void StdNand::CheckImageBadBlkmark(uint32_t words, uint8_t* const* pointers, Bad
                           m_DataWidth, m_bUse8BitBadBlockMarking, static_cast<int>(adjusted), static_cast<int>(m));
             m_flash_api_p->EvtLogPost(text);
         }
-        // The job ends here: no DUT stays set aside by the module.
+        // The operation ends here: no DUT stays set aside by the module.
         if (m_DutsSwitchedOff) SetDutsState(0xFF);
+        m_BlockDutMask = 0xFF;
         Raise(553, __LINE__, text);
     }
 }

@@ -113,6 +113,9 @@ void StdNand::PowerDown() {
         return;
     }
 
+    // The pre-programmed blocks go back into the host's selection.
+    PreProgVeriBlocksFlagRestore();
+    if (m_DutsSwitchedOff) SetDutsState(0xFF);
     SwitchToDie(0, nullptr);
     ResetDevice();
 

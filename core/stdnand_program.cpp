@@ -1,6 +1,8 @@
 // Program: the first-program-after-power-up work, the path choice, the block
 // loops of the processor and state-machine paths, the program status checks
 // and the per-page helpers that verify and blank check share.
+#include <exception>
+
 #include "bbm/BadBlockMgr.h"
 #include "core/LM_Phapi.h"
 #include "core/NANDAPI.h"
@@ -17,6 +19,26 @@ constexpr uint32_t kSchemeMarksEveryPage = 88;
 }  // namespace
 
 // ---------------------------------------------------------------- DUT sets
+
+StdNand::UnwindGuard::~UnwindGuard() {
+    if (std::uncaught_exceptions() == 0) return;
+    // Bus work only: nothing here may raise again.
+    NANDHardwareAPI& hw = *alg->m_nand_api_p;
+    if (stateMachine) {
+        for (uint32_t n = 0; n < 1000001 && (hw.m_SM_CTRL_REG.read() & 0x1u); ++n) {
+        }
+        hw.SM_ResetSwitchMask();
+    } else if (alg->m_Pend.valid) {
+        alg->StatusPoll(false);
+    }
+    alg->m_Pend.valid = 0;
+}
+
+void StdNand::StartDataOperation() {
+    m_Pend.valid = 0;
+    m_BlockDutMask = 0xFF;
+    if (m_DutsSwitchedOff) SetDutsState(0xFF);
+}
 
 bool StdNand::UseDuts(uint32_t want) {
     const uint32_t active = ActiveDUTMaskGet() & 0xFu;
@@ -137,6 +159,14 @@ void StdNand::CheckMarkPage(uint32_t block, uint32_t page, uint32_t words, BadBl
 
 // ---------------------------------------------------------------- status checks
 
+void StdNand::WaitStateMachineIdle() {
+    // A page takes hundreds of microseconds: polling every 5 us instead of at
+    // bus speed costs at most 5 us per page and spares thousands of reads.
+    // 20000 polls of 5 us cover the 100 ms the result read itself allows.
+    NANDHardwareAPI& hw = *m_nand_api_p;
+    for (uint32_t n = 0; n < 20000 && (hw.m_SM_CTRL_REG.read() & 0x1u); ++n) board::spin(49);
+}
+
 uint16_t StdNand::StatusPoll(bool leadingDelay) {
     // Only ready, not write-protected and pass are compared.
     SetCmpData(static_cast<uint16_t>(m_ReadyBit | 0x80));
@@ -172,6 +202,7 @@ int StdNand::GetProgResult(uint32_t, uint32_t*, uint32_t) {
     if (!pend.onStateMachine) {
         m = StatusPoll(true);
     } else {
+        WaitStateMachineIdle();
         m = m_nand_api_p->SM_ProgData_GetResult();
         if (m_nand_api_p->m_bInterleavedVerify) {
             // DUTs whose program failed have no compare worth judging.
@@ -215,7 +246,7 @@ int StdNand::ProgStatusCheck() {
 int StdNand::Program(ImagePageInfo& info) {
     RequireInitialized(__LINE__);
     SwitchToDie(0, nullptr);
-    m_Pend.valid = 0;
+    StartDataOperation();
     if ((m_PowerUpFlags & 1u) && m_BlocksToMarkState == 0) WriteNewBadBlocks();
     if (ResetDevice()) return 6;
     CELow();
@@ -250,6 +281,7 @@ int StdNand::Program_Std(ImagePageInfo& info) {
     CELow();
     m_bProgramPassed = 0;
     m_Pend.valid = 0;
+    UnwindGuard guard{this, false};
     const uint32_t end = BlockEnd(info, m_bb_mgr_p->NumBlocksProgGet());
     for (uint32_t i = info.start_blk; i < end && st == 0; ++i) {
         if (api->SysEvtChk()) {
@@ -310,10 +342,10 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& info, uint32_t b, uint32_t* dieBloc
         const uint32_t len = FetchPage(info, b, p, mode, ptr);
         const uint8_t live = CheckDutlife(mode, ptr);
         if ((live & 0xFu) == 0) continue;
-        CheckMarkPage(b, p, len, mode, ptr);
         // The page before is checked with its own DUTs before this one narrows.
         result = GetProgResult(b, dieBlocks, p);
         if (result != 0) break;
+        CheckMarkPage(b, p, len, mode, ptr);
         if (!NarrowPage(live)) continue;
         if (BlkAddSet(kCmdProgram, false, b, dieBlocks, p, m_parms_p->busyTimeout, false)) return 2;
         if (mode == BadBlockMgr::DATA_MODE_GANG)
@@ -343,6 +375,7 @@ int StdNand::Program_SM(ImagePageInfo& info) {
     hw.SM_SetInterleavedVerify(m_bVerifyAfterProg != 0);
     SetCmpMask(m_DefaultMarkMask);
     m_Pend.valid = 0;
+    UnwindGuard guard{this, true};
     int st = ev ? 1 : (rs ? 6 : 0);
     for (uint32_t i = info.start_blk; i < end && st == 0; ++i) {
         if (api->SysEvtChk()) {

@@ -16,6 +16,7 @@ int StdNand::Read(ImagePageInfo& info) {
     dbgprintf("StdNand::Read()  blk %d to %d\n", info.start_blk, end - 1);
     m_bReadDone = 1;
     SwitchToDie(0, nullptr);
+    StartDataOperation();
     CELow();
     // The host's read socket (1-based DUT number in its register).
     uint16_t readDut = 1;

@@ -90,6 +90,7 @@ bool StdNand::JudgeDut(uint32_t b, uint32_t p, int i, uint32_t f) {
 int StdNand::Verify(ImagePageInfo& info) {
     RequireInitialized(__LINE__);
     SwitchToDie(0, nullptr);
+    StartDataOperation();
     int r;
     if ((m_parms_p->devOptions & 0x4u) || !m_nand_api_p->SpeedUpInstalled())
         r = Verify_Std(info);
@@ -285,6 +286,7 @@ int StdNand::Verify_SM(ImagePageInfo& info) {
     hw.SM_Clear();
     hw.SM_SetSwitchMask(2, 1);
     SetCmpMask(m_DefaultMarkMask);
+    UnwindGuard guard{this, true};
     int st = ev ? 1 : (rs ? 11 : 0);
     for (uint32_t i = info.start_blk; i < end && st == 0; ++i) {
         if (!api->SectorEnableGet(1, i + m_SectorOffset)) continue;
@@ -323,6 +325,7 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* dieBlocks
     const auto collect = [&]() -> int {
         if (!pending) return 0;
         pending = false;
+        WaitStateMachineIdle();
         const uint8_t r = hw.SM_VerData_GetResult();
         if (r == 0) return 0;
         const uint16_t m = ProcessVerifyBitFail(b, pendPage, r, nullptr);

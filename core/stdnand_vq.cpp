@@ -23,6 +23,9 @@ constexpr uint32_t kSectorBytes = 512;
 constexpr uint32_t kPrefetchBytes = 0x2000;
 constexpr uint8_t kPseudoFill = 0xDE;
 constexpr uint32_t kPseudoRun = 8;
+constexpr uint32_t kLoadBusy = 0x400;
+// 5 us each: the 75 ms the engine's own wait allows.
+constexpr uint32_t kLoadWaitPolls = 15000;
 
 enum StreamCmd { kStreamState = 1, kStreamReport = 2, kStreamSeek = 3 };
 
@@ -174,11 +177,14 @@ int StdNand::PV_VQ(ImagePageInfo& info, AlgorithmTypes::DEV_OP_E op) {
     uint32_t pageAddr = 0;
     VQ_Seek(pos, fill, required, sectors, pageAddr);
 
-    // Load step: whole sectors, as many as the shortfall needs.
+    // Load step: whole sectors, as many as the shortfall needs. A load takes
+    // tens of microseconds: its end is polled every 5 us before the engine's
+    // own wait (which checks the error bits) rather than at bus speed.
     const auto load = [&](const char* assertText) {
         if (fill >= required) return;
         const int n = (required - fill + static_cast<int>(kSectorBytes) - 1) / static_cast<int>(kSectorBytes);
         if (n <= 0) Raise(32, __LINE__, assertText);
+        for (uint32_t k = 0; k < kLoadWaitPolls && (hw.m_VQ_CTRL_REG.read() & kLoadBusy); ++k) board::spin(49);
         hw.SD_MassStorageWaitDone();
         hw.SD_MassStorageLoad(n);
         fill += static_cast<int>(kSectorBytes) * n;
@@ -211,6 +217,7 @@ int StdNand::PV_VQ(ImagePageInfo& info, AlgorithmTypes::DEV_OP_E op) {
     const auto collect = [&](const char* text) {
         if (!pending) return;
         pending = false;
+        WaitStateMachineIdle();
         uint16_t r = hw.SM_VerData_GetResult();
         if (r == 0) return;
         if (verify) r = ProcessVerifyBitFail(pendBlock, pendPage, r, nullptr);
@@ -247,7 +254,11 @@ int StdNand::PV_VQ(ImagePageInfo& info, AlgorithmTypes::DEV_OP_E op) {
         SetChipECC(QueryExpOnChipECCState(static_cast<int>(b)));
         for (uint32_t d = 0; d < DieCount() && st == 0; ++d) {
             if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies)) continue;
+            // The dummy read of the data port is made with CE high: after a
+            // compare the devices stand at the end of the page.
+            CEHigh();
             GangRead();
+            CELow();
             hw.SM_SetSwitchMask(2, 0);
             SetCmpMask(m_DefaultMarkMask);
             required += pageBytes;
@@ -335,6 +346,7 @@ int StdNand::PV_VQ(ImagePageInfo& info, AlgorithmTypes::DEV_OP_E op) {
                 collect("Final Prog/Verify fail @ blk %d, page %d\n");
             } else if (pending) {
                 pending = false;
+                WaitStateMachineIdle();
                 hw.SM_VerData_GetResult();
             }
             hw.SM_ResetSwitchMask();

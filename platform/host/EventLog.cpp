@@ -1,5 +1,6 @@
 #include "platform/host/EventLog.h"
 
+#include <cstdio>
 #include <fstream>
 
 namespace host {
@@ -16,11 +17,25 @@ std::string EventLog::as_lines() const {
 }
 
 bool EventLog::write_file(const std::string& path) const {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+    // Whole or not at all, through a temporary file and a rename.
+    const std::string tmp = path + ".tmp";
     const std::string text = as_lines();
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return static_cast<bool>(out);
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::remove(tmp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace host

@@ -145,7 +145,7 @@ void ImageStore::load(const std::vector<uint8_t>& bytes) {
     Buffer& b = image_buffer();
     const uint64_t n = std::min<uint64_t>(bytes.size(), padded_size());
     user_size_ = bytes.size();
-    std::memcpy(b.bytes.get(), bytes.data(), static_cast<size_t>(n));
+    if (n != 0) std::memcpy(b.bytes.get(), bytes.data(), static_cast<size_t>(n));  // an empty image has no data()
     const uint32_t full = static_cast<uint32_t>(n / block_bytes_);
     for (uint32_t i = 0; i < full; ++i) b.ready[i] = true;
     if (n % block_bytes_ != 0) {

@@ -109,7 +109,7 @@ void ImageStream::pull(uint8_t* out, uint32_t n) {
         n -= chunk;
         read_ += chunk;
     }
-    run_crc_ = crc32_bytes(start, total, run_crc_);
+    if (crc_on_) run_crc_ = crc32_bytes(start, total, run_crc_);
     run_bytes_ += total;
 }
 

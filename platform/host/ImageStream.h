@@ -55,6 +55,8 @@ public:
     void set_seek_fault(bool on) { seek_fault_ = on; }
     void set_not_ready(bool on) { not_ready_ = on; }
     void set_source_fault(bool on) { source_fault_ = on; }
+    // The CRC of the bytes delivered (on by default; the benchmark turns it off).
+    void set_crc(bool on) { crc_on_ = on; }
 
     // ---- records ----
     uint64_t position() const { return pos_; }
@@ -92,6 +94,7 @@ private:
     bool seek_fault_ = false;
     bool not_ready_ = false;
     bool source_fault_ = false;
+    bool crc_on_ = true;
 
     // Read cursor: inside image block cur_block_ at cur_off_, or (entered_
     // false) at the start of the next selected block from next_block_ on.

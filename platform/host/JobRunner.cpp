@@ -425,9 +425,11 @@ JobReport JobRunner::run() {
 
     after_checks(r);
 
-    if (!cfg_.log_file.empty() && !host_->event_log().write_file(cfg_.log_file))
+    // A usage error leaves every file as it was: no output is written either.
+    const bool refused = !r.usage_errors.empty();
+    if (!refused && !cfg_.log_file.empty() && !host_->event_log().write_file(cfg_.log_file))
         r.messages.push_back(cfg_.log_file + ": cannot write the event log");
-    if (!cfg_.read_out_file.empty() && !host_->image().write_read_out(cfg_.read_out_file))
+    if (!refused && !cfg_.read_out_file.empty() && !host_->image().write_read_out(cfg_.read_out_file))
         r.messages.push_back(cfg_.read_out_file + ": cannot write the read-out");
 
     r.device_files_allowed = r.usage_errors.empty() && !host_side_failure_ && r.handshake_ok &&

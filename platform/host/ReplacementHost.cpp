@@ -44,6 +44,8 @@ ReplacementHost::ReplacementHost(const HostConfig& cfg, Settings settings)
     info_image_size_ = "0";
     if (cfg.pins_available) pins_available_ = *cfg.pins_available;
     selection_.reset(cfg.image_blocks, cfg.erase_blocks, cfg.blocks);
+    // The stream's CRC is a test aid, like the window check.
+    stream_->set_crc(cfg.check_windows);
 }
 
 ReplacementHost::~ReplacementHost() = default;

@@ -41,6 +41,7 @@ SimPlatform::SimPlatform(const HostConfig& cfg) : devices_dir_(cfg.devices_dir) 
     const nand::Profile job_device;
     const nand::FolderState state =
         devices_dir_.empty() ? nand::FolderState::kMissing : nand::device_folder_state(devices_dir_);
+    if (state != nand::FolderState::kMissing) folder_lock_.reset(new nand::FolderLock(devices_dir_));
     if (state == nand::FolderState::kDevices) {
         if (!cfg.factory_bad.empty())
             throw std::invalid_argument("--bad describes new devices, but device folder " + devices_dir_ +
@@ -116,7 +117,13 @@ std::vector<std::string> SimPlatform::diagnostics() const {
 
 void SimPlatform::finish(bool write_files) {
     fpga_->sync();
-    if (write_files && !devices_dir_.empty()) nand::save_device_folder(devices_dir_, devices_);
+    if (!write_files || devices_dir_.empty()) return;
+    if (!folder_lock_) {
+        // New devices: the folder exists only from now on.
+        nand::make_device_folder(devices_dir_);
+        folder_lock_.reset(new nand::FolderLock(devices_dir_));
+    }
+    nand::save_device_folder(devices_dir_, devices_);
 }
 
 std::unique_ptr<PlatformModel> SimPlatformFactory::build(const HostConfig& cfg, const HostOutputs&) {

@@ -9,6 +9,7 @@
 
 #include "platform/fpga/FpgaController.h"
 #include "platform/host/PlatformHooks.h"
+#include "platform/nand/DeviceFiles.h"
 #include "platform/nand/NandDevice.h"
 
 namespace host {
@@ -42,6 +43,7 @@ public:
 
 private:
     std::string devices_dir_;
+    std::unique_ptr<nand::FolderLock> folder_lock_;  // held from load to write-back
     nand::NandArray devices_;
     std::unique_ptr<fpga::FpgaController> fpga_;
 };

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -306,13 +307,34 @@ void sync_folder(const std::string& dir) {
 
 }  // namespace
 
-void save_device_folder(const std::string& dir, const NandArray& a) {
+FolderLock::FolderLock(const std::string& dir) {
+    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) fail("cannot open " + dir + ": " + errno_text());
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        ::close(fd_);
+        fd_ = -1;
+        if (e == EWOULDBLOCK) fail(dir + " is in use by another job");
+        errno = e;
+        fail("cannot lock " + dir + ": " + errno_text());
+    }
+}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+void make_device_folder(const std::string& dir) {
     struct stat st;
     if (!stat_path(dir, &st)) {
-        if (::mkdir(dir.c_str(), 0777) != 0) fail("cannot create " + dir + ": " + errno_text());
+        if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) fail("cannot create " + dir + ": " + errno_text());
     } else if (!S_ISDIR(st.st_mode)) {
         fail(dir + " is not a folder");
     }
+}
+
+void save_device_folder(const std::string& dir, const NandArray& a) {
+    make_device_folder(dir);
     // All files are complete under their temporary names before the first
     // rename, so a stop at any point leaves each file whole, old or new.
     std::vector<std::unique_ptr<TempFile>> files;

@@ -50,6 +50,24 @@ void save_device_folder(const std::string& dir, const NandArray& a);
 // devices.json text for the array.
 std::string devices_json(const NandArray& a);
 
+// A job's hold on an existing device folder, so two jobs never load and
+// write the same devices at once (an advisory lock on the folder itself; no
+// file is added). Throws std::runtime_error when another job holds it.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& dir);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// Creates the folder when missing (its parent must exist). Throws
+// std::runtime_error on failure.
+void make_device_folder(const std::string& dir);
+
 // The populated mask a folder's devices.json gives; false when there is
 // none or it cannot be read (the loader then names the problem).
 bool peek_populated_mask(const std::string& dir, uint8_t* mask);

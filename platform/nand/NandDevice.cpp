@@ -324,6 +324,14 @@ void Device::load_page(uint32_t row) {
         const std::vector<uint8_t>* o = otp_find(row);
         if (o) {
             std::memcpy(preg_.data(), o->data(), g.page_bytes);
+            // Flips name the row's block and page, as for the array.
+            for (Fault& f : faults_) {
+                if (f.spec.kind == FaultSpec::Kind::Flip && !f.spent && f.spec.a == block && f.spec.b == page &&
+                    f.spec.c < g.page_bytes) {
+                    preg_[f.spec.c] ^= static_cast<uint8_t>(1u << (f.spec.d & 7));
+                    fire(&f);
+                }
+            }
         } else {
             count(0, "row outside the OTP set", fmt("OTP read of row 0x%X", row));
             std::memset(preg_.data(), 0xFF, g.page_bytes);
@@ -396,11 +404,14 @@ const uint8_t* Device::otp_page(uint32_t row) const {
 
 bool Device::otp_command(uint8_t c) {
     const std::vector<uint8_t>& seq = prof_.otp_open;
-    if (seq.empty() || phase_ != Phase::Idle) return false;
+    // Taken while no set-up is under way (a 0x00 back to data output counts as none).
+    const bool idle = phase_ == Phase::Idle || (phase_ == Phase::ReadAddr && naddr_ == 0);
+    if (seq.empty() || !idle) return false;
     if (c != seq[otp_seq_]) {
         otp_seq_ = 0;
         if (c != seq[0]) return false;
     }
+    phase_ = Phase::Idle;
     if (++otp_seq_ == seq.size()) {
         otp_seq_ = 0;
         otp_mode_ = true;

@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         loaded = nand::load_device_folder(dir, a);
     } catch (const std::runtime_error&) {
-        if (skew == 0 && desc.populated_mask() == 0) std::abort();
+        // Only the skewed file may be refused.
+        if (skew == 0 || (desc.populated_mask() & 1u) == 0) std::abort();
         return 0;
     }
     if (!loaded || (skew != 0 && (desc.populated_mask() & 1u))) std::abort();

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -167,6 +168,9 @@ protected:
         dir_ = d;
         image_ = image_bytes(kImageBlocks);
         write_file(dir_ + "/image.bin", image_);
+        // Outputs of an earlier run, which a refused run must leave alone.
+        write_file(dir_ + "/old.json", "{}\n");
+        write_file(dir_ + "/old.log", "earlier\n");
         first_ = run_nandhost("run --sockets 0x3 --devices " + dir_ + "/dev --bad 0:5,17 --bad 1:2 " + kScheme +
                               " --image " + dir_ + "/image.bin --blocks 0-7 --erase-blocks 0-9 --report " + dir_ +
                               "/first.json");
@@ -184,6 +188,7 @@ protected:
 
     void check_bad_input(const BadInput& c);
     void check_image_too_large();
+    void check_folder_in_use();
     void check_broken_folder(const BrokenFolder& c);
     void check_kill(const KillPoint& point);
 
@@ -246,10 +251,13 @@ const BadInput kBadInputs[] = {
                  "run --devices {dir}/dev --settings {dir}/s2.txt", "given twice (first at " },
         BadInput{"DuplicateSet", "", "run --devices {dir}/dev {scheme} --set \"Bad block handling type=2\"",
                  "--set:2: setting \"Bad block handling type\" given twice"},
-        BadInput{"SchemeNotANumber", "", "run --devices {dir}/dev --set \"Bad block handling type=1x\"",
+        BadInput{"SchemeNotANumber", "",
+                 "run --devices {dir}/dev --set \"Bad block handling type=1x\" --report {dir}/old.json "
+                 "--log {dir}/old.log",
                  "setting \"Bad block handling type\" has value \"1x\", which is not a number"},
         BadInput{"HandshakeSettingNotANumber", "",
-                 "run --devices {dir}/dev {scheme} --set \"Debug Messages in Eventlog=yes\"",
+                 "run --devices {dir}/dev {scheme} --set \"Debug Messages in Eventlog=yes\" --report {dir}/old.json "
+                 "--debug-log {dir}/old.log",
                  "setting \"Debug Messages in Eventlog\" has value \"yes\", which is not a number"},
         BadInput{"ImageNotWholePages", "short.bin=0123456789",
                  "run --devices {dir}/dev {scheme} --image {dir}/short.bin",
@@ -287,6 +295,21 @@ TEST_F(DeviceFolder, BadInputGivesOneMessageExitTwoAndChangesNoFile) {
         check_bad_input(c);
     }
     check_image_too_large();
+    check_folder_in_use();
+}
+
+void DeviceFolder::check_folder_in_use() {
+    SCOPED_TRACE("FolderInUse");
+    // Another job holds the folder: this one must neither load nor write it.
+    const int fd = ::open((dir_ + "/dev").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const auto before = snapshot(dir_);
+    const Outcome o = run_nandhost(expand("run --devices {dir}/dev {scheme} --blocks 0-1 --erase-blocks 0-1"));
+    ::close(fd);
+    EXPECT_EQ(o.status, 2) << o.out;
+    EXPECT_NE(o.out.find("dev is in use by another job"), std::string::npos) << o.out;
+    EXPECT_EQ(describe(before, snapshot(dir_)), "");
 }
 
 void DeviceFolder::check_bad_input(const BadInput& c) {

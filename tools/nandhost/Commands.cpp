@@ -115,12 +115,14 @@ int run_job(const host::HostConfig& cfg, const std::optional<std::string>& repor
     runner.set_scheme_namer(scheme_name);
     host::JobReport r = runner.run();
     for (const auto& e : r.usage_errors) std::cerr << "nandhost: " << e << "\n";
+    // A refused request leaves every file as it was, outputs included.
+    const bool refused = !r.usage_errors.empty();
     std::string error;
-    if (report_path && !write_text(*report_path, host::report_json(r), error)) {
+    if (report_path && !refused && !write_text(*report_path, host::report_json(r), error)) {
         std::cerr << "nandhost: " << error << "\n";
         if (r.exit_status == 0) r.exit_status = 1;
     }
-    if (debug_log && !write_text(*debug_log, ose::debug_raw(), error)) {
+    if (debug_log && !refused && !write_text(*debug_log, ose::debug_raw(), error)) {
         std::cerr << "nandhost: " << error << "\n";
         if (r.exit_status == 0) r.exit_status = 1;
     }

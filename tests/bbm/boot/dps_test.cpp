@@ -168,3 +168,19 @@ TEST(DpsGeometry, SmallImagesAndOtherPagesAndWidths) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DpsAllocation, ARefusedPageBufferIsReportedAndNothingLeaks) {
+    host::HostConfig cfg = boottest::Config();
+    cfg.memory.fail_kth = 3;  // the descriptor, then the first page buffer pass
+    bbmtest::SchemeHarness h(bbmtest::ThisDevice(), cfg, boottest::Select(84));
+    const auto e = bbmtest::Raised([&] { h.Build(); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, 553u);
+    EXPECT_EQ(e->text, "Allocation of DPS Failed.");
+    h.Destroy();
+    EXPECT_EQ(h.Host().memory().live_bytes(), 0u);
+}
+
+}  // namespace

@@ -203,3 +203,19 @@ TEST(IMx51Geometry, OtherMainAreasAndLargeDevicesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IMx51Allocation, ARefusedTableBufferIsReportedAndNothingLeaks) {
+    host::HostConfig cfg = boottest::Config();
+    cfg.memory.fail_kth = 5;  // the four maps pass, the table buffer is refused
+    bbmtest::SchemeHarness h(Small(), cfg, One(0, 4 * kB - 1, kB));
+    const auto e = bbmtest::Raised([&] { h.Build(); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, 553u);
+    EXPECT_EQ(e->text, "No Enough memory allocated\n");
+    h.Destroy();
+    EXPECT_EQ(h.Host().memory().live_bytes(), 0u);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,10 @@ struct PositionCase {
     uint32_t zero_at;
 };
 
+void PrintTo(const PositionCase& c, std::ostream* os) {
+    *os << (c.setting != nullptr ? c.setting : "absent") << " spare " << c.spare;
+}
+
 class Mtk6516Position : public ::testing::TestWithParam<PositionCase> {};
 
 TEST_P(Mtk6516Position, TheMarkPositionStaysInsideThePage) {
@@ -208,17 +213,17 @@ TEST_P(Mtk6516Position, TheMarkPositionStaysInsideThePage) {
     for (uint32_t i = 2048; i < g.PageBytes(); ++i) EXPECT_EQ(p.ptr[0][i], i == c.zero_at ? 0x00 : 0xFF) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, Mtk6516Position,
-    ::testing::Values(PositionCase{nullptr, 64, false, 2048}, PositionCase{"BB: mark position=0", 64, false, 2048},
-                      PositionCase{"BB: mark position=0x0FFFFFFF", 64, false, 2096},
-                      PositionCase{"BB: mark position=31", 64, false, 2110},
-                      PositionCase{"BB: mark position=32", 64, true, 0},
-                      PositionCase{"BB: mark position=0xFFFFFFFF", 64, true, 0},
-                      PositionCase{"BB: mark position=0x7FFFFFFF", 64, true, 0},
-                      PositionCase{"BB: mark position=7", 16, false, 2062},
-                      PositionCase{"BB: mark position=8", 16, true, 0},
-                      PositionCase{"BB: mark position=0x0FFFFFFF", 16, true, 0}));
+INSTANTIATE_TEST_SUITE_P(Positions, Mtk6516Position,
+                         ::testing::Values(PositionCase{nullptr, 64, false, 2048},
+                                           PositionCase{"BB: mark position=0", 64, false, 2048},
+                                           PositionCase{"BB: mark position=0x0FFFFFFF", 64, false, 2096},
+                                           PositionCase{"BB: mark position=31", 64, false, 2110},
+                                           PositionCase{"BB: mark position=32", 64, true, 0},
+                                           PositionCase{"BB: mark position=0xFFFFFFFF", 64, true, 0},
+                                           PositionCase{"BB: mark position=0x7FFFFFFF", 64, true, 0},
+                                           PositionCase{"BB: mark position=7", 16, false, 2062},
+                                           PositionCase{"BB: mark position=8", 16, true, 0},
+                                           PositionCase{"BB: mark position=0x0FFFFFFF", 16, true, 0}));
 
 // A socket that cannot hold the image below the re-mark block is failed
 // alone, and only when a block that does not fit is selected.

@@ -213,7 +213,8 @@ TEST(PanNoMapConfig, TheHostsStopAnswerEndsTheScan) {
 }
 
 TEST(PanSchemes, DestructorTexts) {
-    for (auto c : {std::make_pair(127u, "BBMgrPAN_No_Map: dtor\n"), std::make_pair(169u, "BBMgrPAN_No_Map_Config: dtor\n")}) {
+    for (auto c :
+         {std::make_pair(127u, "BBMgrPAN_No_Map: dtor\n"), std::make_pair(169u, "BBMgrPAN_No_Map_Config: dtor\n")}) {
         SchemeHarness h(Device(), Select(c.first));
         h.Build();
         const std::string text = bbmtest::DebugTextOf([&] { h.Destroy(); });

@@ -2,6 +2,7 @@
 // and a file-system partition from block 8, each skipping its own bad blocks.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "bbm/BBMgr_PhoenixSkipType.h"
@@ -23,6 +24,8 @@ struct SelectionCase {
     uint32_t length;
     uint32_t fs_allowance;
 };
+
+void PrintTo(const SelectionCase& c, std::ostream* os) { *os << "length " << c.length; }
 
 class PhoenixSelection : public ::testing::TestWithParam<SelectionCase> {};
 

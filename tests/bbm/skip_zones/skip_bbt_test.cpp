@@ -1,6 +1,7 @@
 // The skip scheme with the block-0 map (247).
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,8 @@ struct EndCase {
     const char* setting;
     uint32_t end;
 };
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << "end " << c.end; }
 
 class SkipBbtEnd : public ::testing::TestWithParam<EndCase> {};
 

@@ -2,6 +2,7 @@
 // further zones on synthetic geometries of 2048 blocks and more.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "bbm/BBMgr_1000_Logical_Block_Skip.h"
@@ -35,6 +36,8 @@ struct MapCase {
     uint32_t physical;
 };
 
+void PrintTo(const MapCase& c, std::ostream* os) { *os << "id " << c.id << " logical " << c.logical; }
+
 class ZoneMap : public ::testing::TestWithParam<MapCase> {};
 
 TEST_P(ZoneMap, PlacesLogicalBlocksInTheirZones) {
@@ -45,12 +48,11 @@ TEST_P(ZoneMap, PlacesLogicalBlocksInTheirZones) {
     EXPECT_EQ(h.Translate(c.logical), (Phys{c.physical, c.physical, c.physical, c.physical}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Zones, ZoneMap,
-    ::testing::Values(MapCase{21, 0, 0}, MapCase{21, 1000, 1000}, MapCase{21, 1001, 1024}, MapCase{21, 2000, 2023},
-                      MapCase{21, 2001, 2048}, MapCase{21, 3001, 3072}, MapCase{54, 999, 999},
-                      MapCase{54, 1000, 1024}, MapCase{54, 1999, 2023}, MapCase{54, 2000, 2048},
-                      MapCase{54, 3999, 4071}));
+INSTANTIATE_TEST_SUITE_P(Zones, ZoneMap,
+                         ::testing::Values(MapCase{21, 0, 0}, MapCase{21, 1000, 1000}, MapCase{21, 1001, 1024},
+                                           MapCase{21, 2000, 2023}, MapCase{21, 2001, 2048}, MapCase{21, 3001, 3072},
+                                           MapCase{54, 999, 999}, MapCase{54, 1000, 1024}, MapCase{54, 1999, 2023},
+                                           MapCase{54, 2000, 2048}, MapCase{54, 3999, 4071}));
 
 // Bad blocks count only from the zone's first block: a bad block in zone 0
 // moves nothing in zone 1, one in zone 1 moves nothing in zone 0.
@@ -78,6 +80,8 @@ struct CountCase {
     uint32_t img;
     uint32_t count;
 };
+
+void PrintTo(const CountCase& c, std::ostream* os) { *os << "id " << c.id << " D " << c.blocks << " img " << c.img; }
 
 class ZoneCounts : public ::testing::TestWithParam<CountCase> {};
 
@@ -147,9 +151,13 @@ TEST(ZoneInit, FewerThan1024BlocksAreRefused) {
 struct ZoneCheckCase {
     uint32_t id;
     uint32_t zone;
-    uint32_t bad;   // listed blocks in that zone on DUT 2
+    uint32_t bad;  // listed blocks in that zone on DUT 2
     bool fails;
 };
+
+void PrintTo(const ZoneCheckCase& c, std::ostream* os) {
+    *os << "id " << c.id << " zone " << c.zone << " bad " << c.bad;
+}
 
 class ZoneCheck : public ::testing::TestWithParam<ZoneCheckCase> {};
 
@@ -161,8 +169,8 @@ TEST_P(ZoneCheck, AZoneWithTooManyBadBlocksFailsThatSocketAlone) {
     BadList bad = skipzones::Range(c.zone * 1024 + 10, c.bad, 0x4);
     bad.push_back({1500, 0x1});
     EXPECT_EQ(h.PowerUp(bad), 0);
-    const std::string line = "Too many bad blocks in DUT3 (Zone " + std::to_string(c.zone) + ": " +
-                             std::to_string(c.bad) + " blks)";
+    const std::string line =
+        "Too many bad blocks in DUT3 (Zone " + std::to_string(c.zone) + ": " + std::to_string(c.bad) + " blks)";
     if (c.fails) {
         EXPECT_EQ(skipzones::Count(h.Log(), line), 1);
         ASSERT_EQ(h.Reports().size(), 1u);
@@ -205,6 +213,10 @@ struct MarkCase {
     uint32_t offset;
     bool refused;
 };
+
+void PrintTo(const MarkCase& c, std::ostream* os) {
+    *os << "id " << c.id << " words " << c.page_words << " " << c.setting;
+}
 
 class ZoneMarkOffset : public ::testing::TestWithParam<MarkCase> {};
 

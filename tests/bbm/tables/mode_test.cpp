@@ -248,7 +248,9 @@ TEST_P(Techsonic, AStoppedScanKeepsThePreviousPages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, Techsonic, ::testing::Values(kMode4, kMode5),
-                         [](const ::testing::TestParamInfo<Variant>& i) { return i.param.id == 53 ? "Mode4" : "Mode5"; });
+                         [](const ::testing::TestParamInfo<Variant>& i) {
+                             return i.param.id == 53 ? "Mode4" : "Mode5";
+                         });
 
 TEST(Mode5, ASmallerImageGivesItsLastBlockToTheTable) {
     auto h = Make(Device(10), Sel(72));

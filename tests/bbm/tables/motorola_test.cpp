@@ -36,8 +36,6 @@ std::unique_ptr<SchemeHarness> Make(const Geometry& g, const std::string& extra 
     return h;
 }
 
-Bytes Spare(const Bytes& page) { return Bytes(page.begin() + 2048, page.end()); }
-
 TEST(Motorola, TheExampleDevice) {
     const Geometry g = Example();
     auto h = Make(g);
@@ -177,7 +175,8 @@ TEST(Motorola, RefusesImagesTheLayoutCannotHold) {
         uint32_t img;
         const char* text;
     };
-    for (const Row& r : {Row{65, "Image blks exceed device blks"}, Row{13, "Image blks too few for the table blocks"}}) {
+    const Row rows[] = {{65, "Image blks exceed device blks"}, {13, "Image blks too few for the table blocks"}};
+    for (const Row& r : rows) {
         Geometry g = Example();
         g.img_blocks = r.img;
         SchemeHarness h(g, Sel(174));

@@ -97,7 +97,7 @@ TEST_P(FullJob, DevicesHoldTheImageThroughTheSkipMappingAndReadBackEqualsIt) {
             c.expect(tailErased, "blocks not read stay 0xFF");
         }
         for (uint16_t s = 1; s <= 4; ++s) c.eq(h.SocketStateGet(s), 1, "socket active " + std::to_string(s));
-        const bool sm = std::string(fc.fpga) == "accelerated";
+        const bool sm = std::string(fc.fpga) != "standard";
         c.eq(sim.fpga->sm_starts() > 0, sm, "state machine used");
         const bool skipped = ose::debug_raw().find("Verify After Programming - Skip separate Verify") != std::string::npos;
         c.eq(skipped, sm && !fc.extra.empty() && fc.extra[0] == "Verify After Programming=1", "separate verify skipped");
@@ -109,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, FullJob,
     ::testing::Values(FullCase{"Processor", "standard", 4, {}}, FullCase{"StateMachine", "accelerated", 4, {}},
                       FullCase{"StateMachineOneWindow", "accelerated", 16, {}},
+                      FullCase{"StreamingFpgaMemoryImage", "streaming", 4, {}},
                       FullCase{"StateMachineVerifyAfterProgramming", "accelerated", 3, {"Verify After Programming=1"}},
                       FullCase{"ProcessorWithAllowance", "standard", 16, {"Error bits allowed in one page=2"}}),
     [](const ::testing::TestParamInfo<FullCase>& i) { return std::string(i.param.name); });
@@ -222,6 +223,7 @@ TEST_P(HostEvent, StopsAtABlockBoundaryWithResultOne) {
     Job probe = DataJob(GetParam().fpga, kBlocks, {"Bad block handling type=1"});
     probe.ops = {"initialize", "powerup", "program", "powerdown"};
     UseImage(probe, image);
+    probe.devices = FactoryBadPerSocket;
     uint64_t before = 0;
     probe.after_op = [&](const host::OperationRecord& rec, host::ReplacementHost& h, SimState&) {
         if (rec.name == "powerup") before = h.calls("SysEvtChk");
@@ -237,19 +239,67 @@ TEST_P(HostEvent, StopsAtABlockBoundaryWithResultOne) {
                                           Checks& c) {
         const host::OperationRecord* p = FindOp(r, "program");
         c.expect(p && !p->has_error && p->result == 1, "stopped: " + OpSummary(p));
-        for (uint32_t b = 0; b < 4; ++b) c.expect(false, "dut1 blk " + std::to_string(b) + " " + std::to_string(sim.devices->dut(1).byte_at(b, 0, 0)) + " pc " + std::to_string(sim.devices->dut(1).program_count(b, 0)));
         for (int dut = 0; dut < 4; ++dut) {
             for (uint32_t k = 0; k < 2; ++k) {
                 const std::string diff = CompareBlock(sim.devices->dut(dut), KthGood(kBad[dut], k), image, k);
                 c.expect(diff.empty(), diff);
             }
             for (uint32_t k = 2; k < kBlocks; ++k)
-                c.expect(BlockErased(sim.devices->dut(dut), k + 0) || k < 2,
+                c.expect(BlockErased(sim.devices->dut(dut), KthGood(kBad[dut], k)),
                          "logical " + std::to_string(k) + " not programmed");
         }
     });
     EXPECT_EQ(out, "");
 }
 INSTANTIATE_TEST_SUITE_P(Paths, HostEvent, kPaths, PathName);
+
+}  // namespace
+
+namespace {
+
+// A socket the scheme gives no block sits the block out on every path.
+class NoBlock : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(NoBlock, NoCycleReachesThatSocketForTheBlock) {
+    constexpr uint32_t kBlocks = 8;
+    const std::vector<uint8_t> image = MakeImage(kBlocks, 61);
+    Job j = DataJob(GetParam().fpga, kBlocks, {"Bad block handling type=999"});
+    j.ops = {"initialize", "powerup", "erase", "blankcheck", "program", "verify", "read", "powerdown"};
+    UseImage(j, image);
+    j.script = [](bbmtest::TestScript& s) {
+        s.translate = [](uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) {
+            for (int i = 0; i < 4; ++i) physical[i] = logical + 100;
+            if (logical == 5) physical[2] = NO_BLOCK;
+        };
+    };
+    j.configure = [before = j.configure](host::HostConfig& cfg) {
+        before(cfg);
+        cfg.read_dut = 2;
+    };
+    const std::string out = RunJob(j, [&](const host::JobReport& r, host::ReplacementHost& h, SimState& sim,
+                                          Checks& c) {
+        AllPassed(r, c);
+        c.expect(r.miscompares.empty(), MiscompareText(r));
+        for (int dut = 0; dut < 4; ++dut) {
+            const nand::Device& d = sim.devices->dut(dut);
+            for (uint32_t k = 0; k < kBlocks; ++k) {
+                if (dut == 2 && k == 5) continue;
+                c.expect(CompareBlock(d, 100 + k, image, k).empty(), CompareBlock(d, 100 + k, image, k));
+            }
+            // Block 0 (where a no-block address would land) and block 5 untouched.
+            for (uint32_t b : {0u, 5u}) c.eq(d.program_count(b, 0), 0u, "DUT " + std::to_string(dut) + " block " + std::to_string(b));
+        }
+        c.expect(BlockErased(sim.devices->dut(2), 105), "DUT 2 logical 5 left out");
+        // The read socket had no block for logical 5: its read-out stays 0xFF.
+        const uint8_t* back = h.image().read_out_bytes();
+        bool erased = back != nullptr;
+        for (uint32_t k = 0; back && k < dataops::kBlockBytes; ++k) erased = erased && back[5 * dataops::kBlockBytes + k] == 0xFF;
+        c.expect(erased, "read-out of logical 5 erased");
+        c.expect(back && std::memcmp(back, image.data(), 5 * dataops::kBlockBytes) == 0, "read-out of logical 0-4");
+        for (uint16_t s = 1; s <= 4; ++s) c.eq(h.SocketStateGet(s), 1, "socket back");
+    });
+    EXPECT_EQ(out, "");
+}
+INSTANTIATE_TEST_SUITE_P(Paths, NoBlock, kPaths, PathName);
 
 }  // namespace

@@ -265,11 +265,24 @@ TEST_F(HostCalls, ImageBufGetNeedsADestination) {
     EXPECT_EQ(buf[15], 0xFF);  // no image: all 0xFF
 }
 
-TEST_F(HostCalls, ImageStreamIsNotAvailable) {
-    host::ReplacementHost& h = make();
+TEST_F(HostCalls, ImageStreamOpensOnlyForAStreamingJob) {
     uint64_t a = 5, pos = 6, c = 7;
-    EXPECT_FALSE(h.VQ_ImageStreamCtrl(1, &a, &pos, &c));
-    EXPECT_TRUE(h.diagnostics().contains("image stream not available"));
+    {
+        host::ReplacementHost& h = make();
+        // A job that does not stream has no stream open.
+        EXPECT_TRUE(h.VQ_ImageStreamCtrl(1, &a, &pos, &c));
+        EXPECT_EQ(a, 0u);
+        a = 1;
+        pos = 0;
+        EXPECT_FALSE(h.VQ_ImageStreamCtrl(3, &a, &pos, &c));
+    }
+    cfg_.stream = true;
+    host::ReplacementHost& h = make();
+    EXPECT_TRUE(h.VQ_ImageStreamCtrl(1, &a, &pos, &c));
+    EXPECT_EQ(a, 1u);
+    EXPECT_EQ(pos, 0u);
+    EXPECT_EQ(c, 0u);
+    EXPECT_EQ(h.calls("VQ_ImageStreamCtrl"), 1u);
 }
 
 TEST_F(HostCalls, ScanFailSetOpenAndClosed) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/board/busmap.h"
 #include "platform/fpga/FpgaController.h"
 #include "platform/host/ImageStream.h"
 #include "platform/nand/NandDevice.h"
