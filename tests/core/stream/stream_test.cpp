@@ -231,6 +231,26 @@ TEST(StreamStop, LaterRunFromTheSamePositionStopsOnTheHostsAnswer) {
     EXPECT_EQ(out, "");
 }
 
+TEST(StreamStop, AFailureOnALastPageIsReportedOnce) {
+    const std::string out = RunRig(Request10to19(), [&](Rig& rig, Checks& c) {
+        c.expect(rig.start(), "start");
+        ImagePageInfo w = rig.window(10, 10, true);
+        c.eq(rig.program(w), 0, "program");
+        nand::FaultSpec f;
+        f.kind = nand::FaultSpec::Kind::Flip;
+        f.a = 12;
+        f.b = 63;
+        f.c = 5;
+        f.d = 1;
+        rig.sim().devices().dut(0).add_fault(f);
+        // The host takes the socket out and lets the run go on.
+        c.eq(rig.verify(w), 0, "verify");
+        c.eq(Miscompares(rig.host().policy().records()), std::string("(5, 0x1, 0xC03F, 0x0) "), "reports");
+        c.expect(Debug().find("Final Prog/Verify fail @ blk 12, page 63\n") != std::string::npos, "failure line");
+    });
+    EXPECT_EQ(out, "");
+}
+
 TEST(StreamPassThrough, DrainsOnlyTheBlocksTheHostStreams) {
     const std::string out = RunRig(Request10to19(), [&](Rig& rig, Checks& c) {
         c.expect(rig.start(), "start");
