@@ -158,8 +158,10 @@ public:
     int CheckBlockFreePages(ImagePageInfo& info, uint32_t block);
     int SkipPageAsFree(uint32_t block, uint32_t page);
     int CheckPageFree(const uint8_t* data, uint32_t block, uint32_t page, uint16_t words);
-    void CheckImageBadBlkmark(uint32_t words, uint8_t* const* pointers, BadBlockMgr::DATA_MODE_E mode,
-                              uint32_t block, uint32_t page, const uint16_t* description);
+    // Only pages taken from the host's image window are data-file pages.
+    void CheckImageBadBlkmark(const ImagePageInfo& info, uint32_t words, uint8_t* const* pointers,
+                              BadBlockMgr::DATA_MODE_E mode, uint32_t block, uint32_t page,
+                              const uint16_t* description);
 
     // ---- verify ----
     int Verify_Std(ImagePageInfo& info);
@@ -377,8 +379,8 @@ protected:
     // Whether page p of block b is left out by the free-page settings.
     bool PageLeftOut(uint32_t block, uint32_t page);
     // The mark-page check of the image before programming page p.
-    void CheckMarkPage(uint32_t block, uint32_t page, uint32_t words, BadBlockMgr::DATA_MODE_E mode,
-                       uint8_t* const* pointers);
+    void CheckMarkPage(const ImagePageInfo& info, uint32_t block, uint32_t page, uint32_t words,
+                       BadBlockMgr::DATA_MODE_E mode, uint8_t* const* pointers);
     // Page data of the scheme with the four pointers cleared first.
     uint32_t FetchPage(ImagePageInfo& info, uint32_t block, uint32_t page, BadBlockMgr::DATA_MODE_E& mode,
                        uint8_t* pointers[4]);

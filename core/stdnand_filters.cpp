@@ -62,8 +62,8 @@ int StdNand::CheckPageFree(const uint8_t* data, uint32_t block, uint32_t page, u
     return 1;
 }
 
-void StdNand::CheckImageBadBlkmark(uint32_t words, uint8_t* const* pointers, BadBlockMgr::DATA_MODE_E mode,
-                                   uint32_t b, uint32_t p, const uint16_t* desc) {
+void StdNand::CheckImageBadBlkmark(const ImagePageInfo& info, uint32_t words, uint8_t* const* pointers,
+                                   BadBlockMgr::DATA_MODE_E mode, uint32_t b, uint32_t p, const uint16_t* desc) {
     if (m_bProgramPassed || words <= m_PageSize) return;
     const uint32_t bpw = m_DataWidth / 8;
     if (bpw == 0) return;
@@ -76,6 +76,10 @@ void StdNand::CheckImageBadBlkmark(uint32_t words, uint8_t* const* pointers, Bad
     for (int k = 0; k < buffers; ++k) {
         const uint8_t* buf = pointers[k];
         if (!buf) continue;
+        // A page the scheme composed in its own buffer (a table, a boot
+        // structure, a re-mark page) is not data-file content: its bytes at
+        // the mark position are the target system's, not a bad-block mark.
+        if (!info.beg_data_p || buf < info.beg_data_p || buf > info.end_data_p) continue;
         const uint8_t* spare = buf + m_PageSize * bpw;
         if (desc) {
             bool decided = false;

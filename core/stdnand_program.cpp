@@ -141,8 +141,8 @@ void StdNand::GenerateDevAddr(const uint32_t* dieBlocks, uint32_t page, uint32_t
     }
 }
 
-void StdNand::CheckMarkPage(uint32_t block, uint32_t page, uint32_t words, BadBlockMgr::DATA_MODE_E mode,
-                            uint8_t* const* pointers) {
+void StdNand::CheckMarkPage(const ImagePageInfo& info, uint32_t block, uint32_t page, uint32_t words,
+                            BadBlockMgr::DATA_MODE_E mode, uint8_t* const* pointers) {
     if (!m_bCheckImageBBMark || m_bProgramPassed) return;
     const int b = static_cast<int>(block);
     bool markPage = false;
@@ -154,7 +154,7 @@ void StdNand::CheckMarkPage(uint32_t block, uint32_t page, uint32_t words, BadBl
         desc = m_bb_mgr_p->GetSpecialBBmark();
     else if (m_DataWidth == 16 && words < 1024)
         desc = m_BBmark16SmallPage;
-    CheckImageBadBlkmark(words, pointers, mode, block, page, desc);
+    CheckImageBadBlkmark(info, words, pointers, mode, block, page, desc);
 }
 
 // ---------------------------------------------------------------- status checks
@@ -345,7 +345,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& info, uint32_t b, uint32_t* dieBloc
         // The page before is checked with its own DUTs before this one narrows.
         result = GetProgResult(b, dieBlocks, p);
         if (result != 0) break;
-        CheckMarkPage(b, p, len, mode, ptr);
+        CheckMarkPage(info, b, p, len, mode, ptr);
         if (!NarrowPage(live)) continue;
         if (BlkAddSet(kCmdProgram, false, b, dieBlocks, p, m_parms_p->busyTimeout, false)) return 2;
         if (mode == BadBlockMgr::DATA_MODE_GANG)
@@ -427,14 +427,14 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* dieBlock
             hw.CopyData2BRAM(ptr[0], t, len * m_DataWidth / 8);
             err = GetProgResult(b, dieBlocks, p);
             if (err != 0) break;
-            CheckMarkPage(b, p, len, mode, ptr);
+            CheckMarkPage(info, b, p, len, mode, ptr);
             if (!NarrowPage(live)) continue;
             hw.SM_DataWriteBuff8(len, t);
             StartPending(b, p, true);
         } else {
             err = GetProgResult(b, dieBlocks, p);
             if (err != 0) break;
-            CheckMarkPage(b, p, len, mode, ptr);
+            CheckMarkPage(info, b, p, len, mode, ptr);
             hw.SM_ResetSwitchMask();
             if (NarrowPage(live) &&
                 BlkAddSet(kCmdProgram, false, b, dieBlocks, p, m_parms_p->busyTimeout, false) == 0) {

@@ -97,7 +97,8 @@ void BBMgr_TestScript::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& m
         return;
     }
     mode = answer->mode;
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) pointer[s] = answer->ptr[s];
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+        pointer[s] = answer->window_offset[s] >= 0 ? window.beg_data_p + answer->window_offset[s] : answer->ptr[s];
 }
 
 void BBMgr_TestScript::PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& pointer, ImagePageInfo& window) {

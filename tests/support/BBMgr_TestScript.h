@@ -30,6 +30,9 @@ struct ScriptCall {
 struct PageAnswer {
     BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
     std::array<uint8_t*, MAX_SOCKET_NUM> ptr{};
+    // When set for a socket: the pointer is this byte offset into the
+    // window handed to PageDataGet (a page of the data file) instead of ptr.
+    std::array<int64_t, MAX_SOCKET_NUM> window_offset{-1, -1, -1, -1};
 };
 
 struct PreProgBlock {

@@ -248,23 +248,34 @@ TEST_P(ImageMark, MarkBytesNotErasedEndTheProgramWith553AfterTwoLines) {
 }
 INSTANTIATE_TEST_SUITE_P(Paths, ImageMark, kPaths, PathName);
 
-TEST(ImageMark, SetModeChecksEveryBufferAndNamesTheSocket) {
-    static std::vector<std::vector<uint8_t>> pages;
-    pages = FourPages();
-    pages[3][2048] = 0x00;
+// Set-mode pages from the data file are checked per socket; pages a scheme
+// composes in buffers of its own are not data-file content and pass.
+TEST(ImageMark, SetModeChecksEveryImageBufferAndNamesTheSocket) {
+    std::vector<uint8_t> image = MakeImage(1, 23);
+    for (uint32_t p = 0; p < 64; ++p) image[p * 2112 + 2048] = 0xFF;
+    image[1 * 2112 + 2048] = 0x00;  // page 1 of the image carries a mark
+    static std::vector<std::vector<uint8_t>> own;
+    own = FourPages();
+    own[3][2048] = 0x00;
     Job j = DataJob("standard", 1, {"Bad block handling type=999"});
+    UseImage(j, image);
     j.script = [](bbmtest::TestScript& s) {
         bbmtest::PageAnswer a;
         a.mode = BadBlockMgr::DATA_MODE_SET;
-        for (int i = 0; i < 4; ++i) a.ptr[i] = i == 1 ? nullptr : pages[i].data();
+        // DUT 3 gets its own marked buffer, DUT 2 image page 0, DUT 0 image page 1.
+        a.ptr[3] = own[3].data();
+        a.window_offset[2] = 0;
+        a.window_offset[0] = 2112;
         s.any_page = a;
         s.special_mark = {4, 15};
     };
     const std::string out = RunJob(j, [&](const host::JobReport& r, host::ReplacementHost&, SimState&, Checks& c) {
-        const std::string text = "Datafile has invalid bad block mark: blk=0, page=0 skt=3 BBmark != NULL i =  1\n";
+        const std::string text = "Datafile has invalid bad block mark: blk=0, page=0 skt=0 BBmark != NULL i =  1\n";
         const host::OperationRecord* p = FindOp(r, "program");
         c.expect(p && p->has_error && p->error.code == 553 && p->error.text == text, OpSummary(p));
         c.eq(LogCount(r, text), 1, "posted once");
+        c.eq(LogCount(r, "Datafile has invalid bad block mark: blk=0, page=0 skt=3 BBmark != NULL i =  1\n"), 0,
+             "the scheme's own page is not checked");
     });
     EXPECT_EQ(out, "");
 }
