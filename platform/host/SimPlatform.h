@@ -34,6 +34,8 @@ public:
     void socket_active(int dut, bool on) override;
     std::vector<std::string> diagnostics() const override;
     void finish(bool write_files) override;
+    // How the runner ended the job: -1 not yet, 0 without files, 1 with them.
+    int finished_with_files() const { return finished_with_files_; }
 
     nand::NandArray& devices() { return devices_; }
     fpga::FpgaController& fpga() { return *fpga_; }
@@ -42,6 +44,7 @@ public:
     uint64_t counted_diagnostics() const;
 
 private:
+    int finished_with_files_ = -1;
     std::string devices_dir_;
     std::unique_ptr<nand::FolderLock> folder_lock_;  // held from load to write-back
     nand::NandArray devices_;

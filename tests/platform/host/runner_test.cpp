@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/host/SimPlatform.h"
 #include "platform/host/JobRunner.h"
 #include "tests/support/ForkChild.h"
 
@@ -272,11 +273,6 @@ TEST(HostRunner, LeakedHostMemoryIsListedWithoutChangingTheStatus) {
     EXPECT_EQ(j["exit_status"], 0) << j.dump(2);
 }
 
-}  // namespace
-
-#include "tests/platform/host/sim_model.h"
-
-namespace {
 
 TEST(HostRunner, JobOnSimulatedDevicesPassesCleanly) {
     const forkchild::Result r = forkchild::run([] {
@@ -285,10 +281,10 @@ TEST(HostRunner, JobOnSimulatedDevicesPassesCleanly) {
         cfg.fpga_kind = "accelerated";
         cfg.set_options.push_back("Never Read Setting=1");
         cfg.log_file = ::testing::TempDir() + "host_runner_event.log";
-        hosttest::SimFactory factory;
+        host::SimPlatformFactory factory;
         host::JobRunner runner(cfg, &factory);
         json j = json::parse(host::report_json(runner.run()));
-        j["finished_with_files"] = factory.model_ ? factory.model_->finished_with_files_ : -2;
+        j["finished_with_files"] = factory.last() ? factory.last()->finished_with_files() : -2;
         j["drivers_after"] = runner.host()->drivers_enabled();
         std::ifstream log(cfg.log_file);
         j["log_file"] = std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
