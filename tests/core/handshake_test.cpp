@@ -36,6 +36,19 @@ uint32_t host_word(MiniPlatform& p) { return ptr_to_word(static_cast<ProgAPI*>(&
 // The answer to a signal, or null when the module is idle with nothing to take.
 SIGNAL* answer(const SIGSELECT* sel, PROCESS lm) { return ose::wait_answer_or_idle(sel, lm); }
 
+// Waits until the module is blocked in receive again with nothing to take, so
+// everything it printed after its last send is in the capture.
+void settle(PROCESS lm) {
+    static const SIGSELECT kNever[] = {1, 0x7FFF};
+    SIGNAL* none = ose::wait_answer_or_idle(kNever, lm);
+    if (none) free_buf(&none);
+}
+
+std::vector<std::string> settled_texts(PROCESS lm) {
+    settle(lm);
+    return debug_texts();
+}
+
 std::string describe_answer(SIGNAL* a) {
     if (!a) return "none";
     std::string s = "size " + std::to_string(sigsize(&a)) + " no " + std::to_string(load_be32(sig_bytes(a)));
@@ -74,7 +87,7 @@ TEST(Handshake, NormalAnswerCarriesTheObject) {
         std::snprintf(type, sizeof type, "type %u word 0x%X api %u\n", alg->AlgoTypeGet(), alg->AlgoTypeWord(),
                       alg->APITypeGet());
         out += type;
-        out += join(debug_texts());
+        out += join(settled_texts(lm));
         return out;
     });
     EXPECT_EQ(report, "size 8\nhead 0003\ntype 5 word 0x80000005 api 2\n" + join(kNormal));
@@ -90,7 +103,7 @@ TEST(Handshake, OtherSignalBeforeHandshakeIsReportedOnlyAfterIt) {
         const std::string first = describe_answer(a);
         // Let the module take the queued 7 and go idle.
         SIGNAL* none = answer(kAny, lm);
-        return first + "\n" + describe_answer(none) + "\n" + join(debug_texts());
+        return first + "\n" + describe_answer(none) + "\n" + join(settled_texts(lm));
     });
     std::vector<std::string> expected = kNormal;
     expected.push_back("LmAlgInit(): Received unknown signal");
@@ -109,7 +122,7 @@ TEST(Handshake, TwoDestroySignalsAreBothAnsweredAndDestroyOnce) {
         send_signal(lm, 4);
         out += describe_answer(answer(kSel4, lm)) + "\n";
         out += "live " + std::to_string(live_before) + " -> " + std::to_string(lm_buffer_live_elements()) + "\n";
-        return out + join(debug_texts());
+        return out + join(settled_texts(lm));
     });
     std::vector<std::string> expected = kNormal;
     expected.push_back("QSAlg Destruct: manual delete from LM_Phapi buffer");
@@ -125,7 +138,7 @@ TEST(Handshake, SignalThreeAfterHandshakeIsUnknownAndUnanswered) {
         std::string out = describe_answer(answer(kSel3, lm)) + "\n";
         send_signal(lm, 3, 8, host_word(p));
         out += describe_answer(answer(kSel3, lm)) + "\n";
-        return out + join(debug_texts());
+        return out + join(settled_texts(lm));
     });
     std::vector<std::string> expected = kNormal;
     expected.push_back("LmAlgInit(): Received unknown signal");
@@ -141,7 +154,7 @@ TEST(Handshake, InvalidSignalThreeIsRefusedUntilAGoodOne) {
         send_signal(lm, 3, 8, host_word(p));
         std::string out = describe_answer(answer(kSel3, lm)) + "\n";
         out += describe_answer(answer(kSel3, lm)) + "\n";
-        return out + join(debug_texts());
+        return out + join(settled_texts(lm));
     });
     const std::vector<std::string> expected = {
         "QSAlgorithm Constructed",
@@ -164,7 +177,7 @@ TEST(Handshake, UnrecognisedBoardStillAnswersAndLeavesTheWrapperUninitialised) {
         send_signal(lm, 4);
         out += describe_answer(answer(kSel4, lm)) + "\n";
         out += "live " + std::to_string(lm_buffer_live_elements()) + "\n";
-        return out + join(debug_texts());
+        return out + join(settled_texts(lm));
     });
     const std::regex expected(
         "size 8 no 3\ninitialized 0\nsize 4 no 4\nlive 0\n"
@@ -198,7 +211,7 @@ TEST_P(AlgoCreateRefused, LeavesSignalThreeUnansweredAndStillAnswersSignalFour) 
         send_signal(lm, 4);
         out += describe_answer(answer(kSel4, lm)) + "\n";
         out += lm_buffer_live_elements() == live ? "count unchanged\n" : "count changed\n";
-        return out + join(debug_texts());
+        return out + join(settled_texts(lm));
     });
     const std::regex expected(std::string("none\nsize 4 no 4\ncount unchanged\n"
                                           "Error at LM_Phapi line [0-9]+: ") +
