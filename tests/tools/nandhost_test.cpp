@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,6 +123,33 @@ TEST(Nandhost, ReportNamesTheFailedOperationAndExitsOne) {
     ASSERT_TRUE(report["operations"][0]["error"].is_object()) << o.out;
     EXPECT_EQ(report["operations"][0]["error"]["code"], 553);
     EXPECT_EQ(report["operations"][0]["error"]["text"], "Missing parameter: Bad block handling type");
+}
+
+TEST(Nandhost, StreamingPathProgramsVerifiesAndReadsBack) {
+    const std::string dir = temp_dir();
+    ASSERT_FALSE(dir.empty());
+    constexpr size_t kPage = 2112, kBlock = 64 * kPage, kBlocks = 4;
+    std::vector<uint8_t> image(kBlocks * kBlock);
+    uint32_t x = 12345;
+    for (auto& b : image) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+    for (size_t p = 0; p < kBlocks * 64; ++p) image[p * kPage + 2048] = 0xFF;
+    {
+        std::ofstream out(dir + "/image.bin", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    }
+    const Outcome o = run_nandhost("run --set \"Bad block handling type=1\" --fpga streaming --stream --image " + dir +
+                                   "/image.bin --blocks 0-5 --erase-blocks 0-5 --bad 1:2 --ops "
+                                   "initialize,powerup,erase,program,verify,read,powerdown --read-out " +
+                                   dir + "/out.bin --debug-log " + dir + "/debug.txt");
+    ASSERT_EQ(o.status, 0) << o.out;
+    std::ifstream in(dir + "/out.bin", std::ios::binary);
+    std::vector<uint8_t> back(image.size());
+    in.read(reinterpret_cast<char*>(back.data()), static_cast<std::streamsize>(back.size()));
+    EXPECT_TRUE(back == image) << "read-back differs from the image";
+    std::ifstream dbg(dir + "/debug.txt");
+    const std::string debug((std::istreambuf_iterator<char>(dbg)), std::istreambuf_iterator<char>());
+    EXPECT_NE(debug.find("StdNand::Program_VQ() blk 0 to 5"), std::string::npos) << debug.substr(0, 2000);
+    EXPECT_NE(debug.find("StdNand::Verify _VQ() blk 0 to 5"), std::string::npos);
 }
 
 }  // namespace

@@ -24,10 +24,6 @@ std::atomic<bool> g_operator_abort{false};
 
 extern "C" void on_sigint(int) { g_operator_abort.store(true); }
 
-int usage(const std::string& text) {
-    std::cerr << "nandhost: " << text << "\n";
-    return kUsage;
-}
 
 }  // namespace
 
@@ -54,15 +50,6 @@ namespace {
 std::string scheme_name(uint32_t id) {
     const char* n = lm_scheme_name(id);
     return n ? n : "";
-}
-
-// Options the platform cannot honour yet end the job before it starts.
-bool unsupported(const RunOptions& o, std::string& what) {
-    if (o.stream) {
-        what = "--stream (the FPGA image stream)";
-        return true;
-    }
-    return false;
 }
 
 host::HostConfig config_from(const RunOptions& o) {
@@ -134,8 +121,6 @@ int run_job(const host::HostConfig& cfg, const std::optional<std::string>& repor
 }
 
 int run_command(const RunOptions& options) {
-    std::string what;
-    if (unsupported(options, what)) return usage(what + " is not available in this build yet");
     host::JobReport r;
     const int status = run_job(config_from(options), options.report, options.debug_log, false, &r, true);
     if (r.usage_errors.empty()) print_summary(r);

@@ -44,6 +44,7 @@ public:
             pointer[d] = (g_set_pages.null_mask >> d) & 1u ? nullptr : g_set_buffers[d];
         }
         if (own && g_set_pages.write_pseudo && at[0]) std::memcpy(at[0], g_set_buffers[0], kPage);
+        if (!own && g_set_pages.on_page) g_set_pages.on_page(block, page);
         mode = DATA_MODE_SET;
     }
 };

@@ -125,6 +125,8 @@ struct SetPages {
     std::vector<std::pair<uint32_t, uint32_t>> pages;  // (block, page)
     uint8_t null_mask = 0;
     bool write_pseudo = true;
+    // Called for a listed page asked for the request's own window.
+    std::function<void(uint32_t block, uint32_t page)> on_page;
 };
 SetPages& CurrentSetPages();
 

@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"set-mode scheme that composes its own pages",
                 [](RigSpec& s) {
                     s.settings = {"Bad block handling type=996"};
-                    CurrentSetPages() = SetPages{{{10, 0}}, 0, false};
+                    CurrentSetPages() = SetPages{{{10, 0}}, 0, false, nullptr};
                 },
                 nullptr, 552, "VQ not compatible with this BBM\n", "blk_idx = #10 page_idx = #0 i = 0x14A000\n"}),
     [](const ::testing::TestParamInfo<Refusal>& i) {
@@ -267,10 +267,43 @@ TEST(StreamPassThrough, DrainsOnlyTheBlocksTheHostStreams) {
     EXPECT_EQ(out, "");
 }
 
+TEST(StreamPassThrough, ResumesAtThePageWhereAReadSetUpFailed) {
+    RigSpec spec = Request10to19();
+    spec.settings = {"Bad block handling type=996"};
+    CurrentSetPages() = SetPages{{{12, 5}}, 0, true, nullptr};
+    const std::string out = RunRig(spec, [&](Rig& rig, Checks& c) {
+        c.expect(rig.start(), "start");
+        ImagePageInfo w = rig.window(10, 10, true);
+        c.eq(rig.program(w), 0, "program");
+        // A verify of blocks 11-19: a new position. The set-mode page's read
+        // set-up never sees the device ready.
+        nand::NandArray& devs = rig.sim().devices();
+        CurrentSetPages().on_page = [&devs](uint32_t, uint32_t) {
+            nand::FaultSpec f;
+            f.kind = nand::FaultSpec::Kind::BusyForever;
+            f.busy_mask = nand::kBusyRead;
+            f.once = true;
+            for (int d = 0; d < 4; ++d) devs.dut(d).add_fault(f);
+        };
+        ImagePageInfo v = rig.window(11, 9, true);
+        ose::debug_clear();
+        c.eq(rig.verify(v), 2, "verify");
+        c.expect(Debug().find("StdNand::Verify _VQ() blk 12 to 19 - Calc CRC\n") != std::string::npos, "pass through");
+        c.eq(rig.stream().reports().size(), size_t{2}, "reports");
+        if (rig.stream().reports().size() == 2) {
+            const auto& r = rig.stream().reports()[1];
+            c.eq(Hex(r.reported), Hex(11ull * kBlock + 512 * Sectors(9)), "reported");
+            c.expect(r.in_step, "in step");
+        }
+        CurrentSetPages().on_page = nullptr;
+    });
+    EXPECT_EQ(out, "");
+}
+
 TEST(StreamSetMode, PagesGoThroughTheProcessorWithTheSocketFilter) {
     RigSpec spec = Request10to19();
     spec.settings = {"Bad block handling type=996"};
-    CurrentSetPages() = SetPages{{{11, 5}, {11, 6}}, 0x2, true};
+    CurrentSetPages() = SetPages{{{11, 5}, {11, 6}}, 0x2, true, nullptr};
     const std::string out = RunRig(spec, [&](Rig& rig, Checks& c) {
         c.expect(rig.start(), "start");
         // The scheme's own count (all its blocks) is the request.
