@@ -5,6 +5,7 @@
 
 #include "bbm/BBMgr_Skip_MX51_code.h"
 #include "bbm/BBSchemeRegistration.h"
+#include "bbm/MxBootMaps.h"
 #include "bbm/common/BBFailReport.h"
 #include "bbm/common/BBImage.h"
 #include "bbm/common/BBSelect.h"
@@ -193,26 +194,13 @@ void BBMgr_Skip_MX51::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mo
 
 void BBMgr_Skip_MX51::NewDevicesNotify() {
     BadBlockMgr::NewDevicesNotify();
-    if (m_work_space_p == nullptr) return;
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        std::memcpy(m_work_space_p + kCopyBytes * (s + 1), m_work_space_p, kCopyBytes);
-    }
+    bbm::CopyBootAreaPerSocket(m_work_space_p, kCopyBytes);
 }
 
 int BBMgr_Skip_MX51::BadBlocksReadNotify() {
     const int r = BadBlockMgr::BadBlocksReadNotify();
     if (r != 0) return r;
-    m_maps.Fill(0xFF);
-    const uint32_t skip_blocks = m_dev_blocks - m_blk_bad_max;
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        uint8_t* map = m_maps.Page(s);
-        for (uint32_t lb = 0; lb < skip_blocks; ++lb) {
-            store_le32(map + 4 * lb, bbm::WalkOrNone(*this, s, lb, 0, m_dev_blocks));
-        }
-        for (uint32_t i = 0; i < kBootBlocks; ++i) {
-            store_le32(map + 4 * (m_dev_blocks - 1 - i), bbm::NthGoodDown(*this, s, i, m_dev_blocks - 1, 0));
-        }
-    }
+    bbm::FillMxBootMaps(*this, m_maps, m_dev_blocks, m_blk_bad_max, kBootBlocks);
     bbm::FailTally tally;
     if (m_work_space_p == nullptr) return 0;
     const uint32_t gap = m_dev_blocks - m_blk_bad_max - kBootBlocks;
