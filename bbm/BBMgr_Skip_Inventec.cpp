@@ -34,14 +34,8 @@ int BBMgr_Skip_Inventec::ReportBadBlock(uint16_t socket_mask, uint32_t block) {
     if (!bbm::InBlockArea(block, m_good_area_start, m_good_area_blocks)) {
         return BadBlockMgr::ReportBadBlock(socket_mask, block);
     }
-    bbm::FailTally tally;
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        if ((socket_mask & (1u << s)) == 0) continue;
-        ++m_usBadBlkFound[s];
-        tally.add(bbm::ReportRequiredGoodBad(*this, s, block, m_good_area_start, m_good_area_blocks,
-                                             "BBMgr_Skip_Inventec"));
-    }
-    return tally.result;
+    return bbm::ReportRequiredGoodArea(*this, socket_mask, block, m_good_area_start, m_good_area_blocks, "BBMgr_Skip_Inventec",
+                                       m_usBadBlkFound);
 }
 
 void BBMgr_Skip_Inventec::BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) {

@@ -11,11 +11,17 @@ constexpr const char* kFile = "..\\BBMgr_Skip_RGB";
 
 namespace bbm {
 
-bool ReportRequiredGoodBad(const BadBlockMgr& mgr, int s, uint32_t block, uint32_t start, uint32_t count,
-                           const char* class_name) {
-    dbgprintf("%s::ReportBadBlock() ERROR:  badblk#%d found within the block#%d~#%d is not allowed\n", class_name,
-              static_cast<int>(block), static_cast<int>(start), static_cast<int>(start + count - 1));
-    return ReportSocketFailed(mgr, s, nullptr, block * 4096u + 2048u, 0);
+int ReportRequiredGoodArea(const BadBlockMgr& mgr, uint16_t socket_mask, uint32_t block, uint32_t start,
+                           uint32_t count, const char* class_name, uint32_t found[MAX_SOCKET_NUM]) {
+    FailTally tally;
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if ((socket_mask & (1u << s)) == 0) continue;
+        ++found[s];
+        dbgprintf("%s::ReportBadBlock() ERROR:  badblk#%d found within the block#%d~#%d is not allowed\n",
+                  class_name, static_cast<int>(block), static_cast<int>(start), static_cast<int>(start + count - 1));
+        tally.add(ReportSocketFailed(mgr, s, nullptr, block * 4096u + 2048u, 0));
+    }
+    return tally.result;
 }
 
 }  // namespace bbm
@@ -50,14 +56,8 @@ int BBMgr_Skip_RGB::ReportBadBlock(uint16_t socket_mask, uint32_t block) {
     if (!bbm::InBlockArea(block, m_good_area_start, m_good_area_blocks)) {
         return BadBlockMgr::ReportBadBlock(socket_mask, block);
     }
-    bbm::FailTally tally;
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        if ((socket_mask & (1u << s)) == 0) continue;
-        ++m_usBadBlkFound[s];
-        tally.add(bbm::ReportRequiredGoodBad(*this, s, block, m_good_area_start, m_good_area_blocks,
-                                             "BBMgr_Skip_RGB"));
-    }
-    return tally.result;
+    return bbm::ReportRequiredGoodArea(*this, socket_mask, block, m_good_area_start, m_good_area_blocks, "BBMgr_Skip_RGB",
+                                       m_usBadBlkFound);
 }
 
 void BBMgr_Skip_RGB::BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) {

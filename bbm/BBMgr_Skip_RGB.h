@@ -13,11 +13,12 @@ inline bool InBlockArea(uint32_t block, uint32_t start, uint32_t count) {
     return block >= start && block - start < count;
 }
 
-// The report of a bad block inside a required-good area on DUT s: a debug
-// line naming the class, then MisCompare(6, 1 << s, block x 4096 + 2048, 0).
-// True when the host answered 0.
-bool ReportRequiredGoodBad(const BadBlockMgr& mgr, int s, uint32_t block, uint32_t start, uint32_t count,
-                           const char* class_name);
+// A bad block inside a required-good area, reported on every DUT of the
+// mask: the DUT's found count goes up, a debug line names the class, then
+// MisCompare(6, 1 << s, block x 4096 + 2048, 0). 1 when the host answered 0
+// for any of them, else 0.
+int ReportRequiredGoodArea(const BadBlockMgr& mgr, uint16_t socket_mask, uint32_t block, uint32_t start,
+                           uint32_t count, const char* class_name, uint32_t found[MAX_SOCKET_NUM]);
 
 }  // namespace bbm
 
