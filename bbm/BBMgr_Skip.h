@@ -1,18 +1,24 @@
 // The plain skip scheme: logical block k lands on the k-th good block of each
-// socket. The base of many skip-style schemes.
+// socket. BBSkipBase is the walk every skip-style scheme shares.
 #pragma once
 
+#include "bbm/BBSchemeKit.h"
 #include "bbm/BadBlockMgr.h"
 
-class BBMgr_Skip : public BadBlockMgr {
+// The skip walk from block 0, min(image, device - max) blocks to program and
+// read. A walk past the device raises 40 naming the scheme's file.
+class BBSkipBase : public BadBlockMgr {
 public:
     using BadBlockMgr::BadBlockMgr;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 
     void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) override;
     uint32_t NumBlocksProgGet() override;
     uint32_t NumBlocksReadGet() override;
-    ~BBMgr_Skip() override;
-    // The skip walk from `start`; a walk past the device raises 40 on any socket.
+    // The skip walk from `start`.
     virtual void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM], uint32_t start);
+};
+
+class BBMgr_Skip : public BBSkipBase {
+    BB_SCHEME_MEMBERS(BBMgr_Skip)
+    using BBSkipBase::BBSkipBase;
 };

@@ -96,6 +96,8 @@ public:
                 uint32_t page_size, uint32_t spare_size, FlashProgAPI* flashapi_p, uint8_t data_width,
                 uint32_t die_area_start, uint32_t die_image_start, uint32_t die_area_end,
                 uint32_t die_image_end, uint32_t whole_max_bytes, uint32_t bb_mark_offset);
+    // The same from the record the core fills in.
+    explicit BadBlockMgr(const BB_SCHEME_PARAMS& p, uint32_t bb_mark_offset = 0);
     BadBlockMgr(const BadBlockMgr&) = delete;
     BadBlockMgr& operator=(const BadBlockMgr&) = delete;
 
@@ -144,6 +146,8 @@ public:
     virtual int ErrorBitsAllowedPerSector(int block);
     virtual int TotallyErrorBitsAllowedInBlock(int block);
     virtual ~BadBlockMgr();
+    // The file text a scheme's errors name; the scheme kit defines it.
+    virtual const char* SchemeFile() const;
 
     // ---- placement in the module object buffer ----
     static void* operator new(size_t size, ALIGNED_BUF_E tag);

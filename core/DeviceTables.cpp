@@ -64,7 +64,7 @@ StdNandParamsPins alg_params = {
     189,      // CLE
     8,        // CE
     0,        // SE (none)
-    nullptr,  // "Bad block handling type"
+    nullptr,  // kSchemeSettingName
     0,        // sector offset
     0,        // state-machine wait states
 };

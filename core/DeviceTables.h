@@ -22,7 +22,7 @@ struct StdNandParamsPins {
     uint32_t pinCLE;
     uint32_t pinCE;
     uint32_t pinSE;
-    const char* bbSchemeSettingName;  // null: "Bad block handling type"
+    const char* bbSchemeSettingName;  // null: kSchemeSettingName
     uint32_t sectorOffset;
     uint8_t smWaitStates;
 };

@@ -8,11 +8,11 @@
 #include "core/LM_Phapi.h"
 #include "core/NANDAPI.h"
 #include "core/stdnand.h"
+#include "core/include/SchemeRegistry.h"
 #include "platform/ose/ose.h"
 
 namespace {
 constexpr const char* kFile = "stdnand";
-constexpr const char* kDefaultSchemeSetting = "Bad block handling type";
 constexpr uint32_t kMaxErrBitsAllowed = 14;
 }  // namespace
 
@@ -116,7 +116,7 @@ void StdNand::ReadMarkSettings() {
 }
 
 void StdNand::BuildScheme() {
-    const char* name = m_BBSchemeSFName ? m_BBSchemeSFName : kDefaultSchemeSetting;
+    const char* name = m_BBSchemeSFName ? m_BBSchemeSFName : kSchemeSettingName;
     if (m_bb_mgr_p) {
         // The scheme is built once; another id would program another layout.
         uint32_t id = 1;
@@ -184,7 +184,7 @@ void StdNand::ReadSettingsAfterScheme() {
 
     // The id of the scheme actually built.
     m_BBHandlingType = 1;
-    if (api->SFValueGet(m_BBSchemeSFName ? m_BBSchemeSFName : kDefaultSchemeSetting, &v)) m_BBHandlingType = v;
+    if (api->SFValueGet(m_BBSchemeSFName ? m_BBSchemeSFName : kSchemeSettingName, &v)) m_BBHandlingType = v;
     if (m_BBHandlingType == 0)
         dbgprintf("Erase Bad Blocks will be allowed in EraseFullDevice as None BBM selected.\n");
 

@@ -10,6 +10,7 @@
 #include "core/include/ByteOrder.h"
 #include "core/include/FlashAlg.h"
 #include "core/include/FlashAlg64.h"
+#include "core/include/SchemeRegistry.h"
 #include "core/include/LoadModule.h"
 #include "core/include/QSAlgorithm.h"
 #include "platform/board/board.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr SIGSELECT kProgApiPtrSig = 3;
 constexpr SIGSELECT kAlgDestructSig = 4;
-constexpr const char* kSchemeSetting = "Bad block handling type";
 
 // Module-wide state lives from static initialisation to process exit.
 std::atomic<bool> g_job_ran{false};
@@ -388,7 +388,7 @@ void JobRunner::after_checks(JobReport& r) {
     if (initialize_passed_) {
         r.has_scheme = true;
         r.scheme_id = 1;
-        const Settings::Entry* e = h.settings().peek(kSchemeSetting);
+        const Settings::Entry* e = h.settings().peek(kSchemeSettingName);
         uint32_t v = 0;
         if (e && Settings::parse_number(e->value, &v)) r.scheme_id = v;
         if (scheme_namer_) r.scheme_name = scheme_namer_(r.scheme_id);

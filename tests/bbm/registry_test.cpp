@@ -10,7 +10,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "bbm/BBMgr_None.h"
+#include "bbm/schemes/skip/BBMgr_None.h"
 #include "bbm/BBMgr_Qualcomm.h"
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/BBMgr_Skip_BCH24EC.h"

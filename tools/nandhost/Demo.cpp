@@ -114,7 +114,7 @@ int demo_command(const std::string& out_dir) {
     const std::vector<uint8_t> image = demo_image();
     host::HostConfig cfg;
     cfg.ops = host::default_ops();
-    cfg.set_options = {"Bad block handling type=1"};
+    cfg.set_options = {std::string(kSchemeSettingName) + "=1"};
     cfg.image_bytes = image;
     cfg.fpga_kind = "accelerated";
     cfg.fpga_version = 0;
