@@ -7,7 +7,7 @@
 #include "bbm/common/BBAlloc.h"
 #include "bbm/common/BBSelect.h"
 #include "bbm/common/BBSettings.h"
-#include "bbm/partition/Bch8Spare_code.h"
+#include "bbm/codes/Bch8Spare_code.h"
 #include "core/include/ByteOrder.h"
 #include "platform/ose/ose.h"
 

@@ -15,9 +15,9 @@ extern "C" {
 #include "bbm/codes/Crc.h"
 #include "bbm/codes/EccGen.h"
 #include "bbm/codes/Rs.h"
-#include "bbm/flashfx_monahans/Monahans_BCH.h"
-#include "bbm/partition/Bch8Spare_code.h"
-#include "bbm/partition/RsSector_code.h"
+#include "bbm/codes/Monahans_BCH.h"
+#include "bbm/codes/Bch8Spare_code.h"
+#include "bbm/schemes/partition/RsSector_code.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "bbm/codes/Bch.h"
-#include "bbm/flashfx_monahans/Monahans_BCH.h"
-#include "bbm/partition/Bch8Spare_code.h"
+#include "bbm/codes/Monahans_BCH.h"
+#include "bbm/codes/Bch8Spare_code.h"
 #include "tests/bbm/codes/code_reference.h"
 
 namespace {

@@ -13,7 +13,7 @@ extern "C" {
 
 #include "bbm/codes/Crc.h"
 #include "bbm/codes/Rs.h"
-#include "bbm/partition/RsSector_code.h"
+#include "bbm/schemes/partition/RsSector_code.h"
 #include "tests/bbm/codes/code_reference.h"
 
 namespace {

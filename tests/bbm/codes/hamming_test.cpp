@@ -6,7 +6,7 @@
 
 #include "bbm/codes/EccGen.h"
 #include "bbm/codes/HammingParts.h"
-#include "bbm/flashfx_monahans/Monahans_ECC.h"
+#include "bbm/codes/Monahans_ECC.h"
 #include "tests/bbm/codes/code_reference.h"
 
 namespace {

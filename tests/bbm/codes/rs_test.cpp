@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "bbm/codes/Rs.h"
-#include "bbm/partition/RsSector_code.h"
+#include "bbm/schemes/partition/RsSector_code.h"
 #include "tests/bbm/codes/code_reference.h"
 
 namespace {

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/bbm/skip_variants_e2e/E2eJob.h"
+#include "tests/support/JobRig.h"
 
 namespace {
 
-using e2e::Checks;
-using e2e::JobRun;
+using jobrig::Checks;
+using jobrig::JobRun;
 
 // Different factory bad blocks on every socket, none in block 0 (the base
 // checks fail a socket whose block 0 is bad).
-const e2e::BadSets kBad = {{{2}, {1, 4}, {}, {3, 5, 6}}};
+const jobrig::BadSets kBad = {{{2}, {1, 4}, {}, {3, 5, 6}}};
 
 struct FixedCase {
     uint32_t id;
@@ -32,7 +32,7 @@ class MlcFixedPages : public ::testing::TestWithParam<FixedCase> {};
 // the verify passes all the same, so the page is not compared.
 TEST_P(MlcFixedPages, LeftOutPagesStayErasedAndAreNotVerified) {
     const FixedCase& tc = GetParam();
-    e2e::Job job;
+    jobrig::Job job;
     job.scheme = tc.id;
     job.fpga_kind = tc.fpga;
     job.factory_bad = kBad;
@@ -43,32 +43,32 @@ TEST_P(MlcFixedPages, LeftOutPagesStayErasedAndAreNotVerified) {
     job.after_op = [&](const host::OperationRecord& rec, host::ReplacementHost&, nand::NandArray& devs) {
         if (rec.name != "program") return;
         for (int d = 0; d < 4; ++d) {
-            const uint32_t phys0 = e2e::KthGood(kBad[d], 0);
+            const uint32_t phys0 = jobrig::KthGood(kBad[d], 0);
             for (uint32_t p : tc.left_out)
-                if (!e2e::PageErased(devs.dut(d), phys0, p))
+                if (!jobrig::PageErased(devs.dut(d), phys0, p))
                     erased_after_program += "DUT " + std::to_string(d) + " page " + std::to_string(p) + "; ";
         }
-        std::vector<uint8_t> junk(e2e::kPageBytes, 0x5A);
+        std::vector<uint8_t> junk(jobrig::kPageBytes, 0x5A);
         devs.dut(2).write_page_raw(0, junk_page, junk.data());
     };
-    const std::string failures = e2e::RunJob(job, [&](const JobRun& run, Checks& c) {
-        c.eq(e2e::OpText(run.report, "program"), std::string("pass"), "program");
-        c.eq(e2e::OpText(run.report, "verify"), std::string("pass"), "verify");
-        c.eq(e2e::MiscompareText(run.report), std::string("none"), "failure reports");
+    const std::string failures = jobrig::RunJob(job, [&](const JobRun& run, Checks& c) {
+        c.eq(jobrig::OpText(run.report, "program"), std::string("pass"), "program");
+        c.eq(jobrig::OpText(run.report, "verify"), std::string("pass"), "verify");
+        c.eq(jobrig::MiscompareText(run.report), std::string("none"), "failure reports");
         c.eq(erased_after_program, std::string(), "left-out pages programmed");
         for (int d = 0; d < 4; ++d) {
             c.eq(run.report.sockets[d].verdict, std::string("pass"), "DUT " + std::to_string(d));
             for (uint32_t k = 0; k < 6; ++k) {
-                const uint32_t phys = e2e::KthGood(kBad[d], k);
+                const uint32_t phys = jobrig::KthGood(kBad[d], k);
                 if (k == 0 && d == 2) continue;  // holds the junk page
                 // The rule goes by the logical block: logical 1 on DUT 1 sits on
                 // physical 2 and is programmed whole.
-                e2e::ExpectBlock(c, run, d, k, phys, [&](uint32_t p) {
+                jobrig::ExpectBlock(c, run, d, k, phys, [&](uint32_t p) {
                     return k == 0 && std::find(tc.left_out.begin(), tc.left_out.end(), p) != tc.left_out.end();
                 });
             }
             for (uint32_t b : kBad[d])
-                c.expect(e2e::Untouched(run.devices.dut(d), b),
+                c.expect(jobrig::Untouched(run.devices.dut(d), b),
                          "bad block " + std::to_string(b) + " erased or programmed on DUT " + std::to_string(d));
         }
     });
@@ -89,20 +89,20 @@ class Mlc3BlankPages : public ::testing::TestWithParam<const char*> {
 protected:
     static constexpr uint32_t kPatternBlocks = 3;  // logical 3 and 4 are the host's 0xFF padding
     static void Shape(std::vector<uint8_t>& img) {
-        auto page = [&](uint32_t b, uint32_t p) { return img.begin() + (b * 64 + p) * e2e::kPageBytes; };
-        for (uint32_t p : {10u, 11u, 12u, 13u, 63u}) std::fill(page(1, p), page(1, p) + e2e::kPageBytes, 0xFF);
-        std::fill(page(0, 0), page(0, 0) + e2e::kPageBytes, 0xFF);
-        *(page(1, 12) + e2e::kMainBytes + 40) = 0x7F;  // one spare byte
-        *(page(1, 13) + e2e::kMainBytes - 1) = 0xFE;   // the last main byte
+        auto page = [&](uint32_t b, uint32_t p) { return img.begin() + (b * 64 + p) * jobrig::kPageBytes; };
+        for (uint32_t p : {10u, 11u, 12u, 13u, 63u}) std::fill(page(1, p), page(1, p) + jobrig::kPageBytes, 0xFF);
+        std::fill(page(0, 0), page(0, 0) + jobrig::kPageBytes, 0xFF);
+        *(page(1, 12) + jobrig::kMainBytes + 40) = 0x7F;  // one spare byte
+        *(page(1, 13) + jobrig::kMainBytes - 1) = 0xFE;   // the last main byte
     }
     static bool Blank(const std::vector<uint8_t>& img, uint32_t b, uint32_t p) {
-        const auto pg = e2e::ImagePage(img, b, p);
+        const auto pg = jobrig::ImagePage(img, b, p);
         return std::all_of(pg.begin(), pg.end(), [](uint8_t v) { return v == 0xFF; });
     }
 };
 
 TEST_P(Mlc3BlankPages, BlankPagesAreNotProgrammedButAreVerified) {
-    e2e::Job job;
+    jobrig::Job job;
     job.scheme = 139;
     job.fpga_kind = GetParam();
     job.factory_bad = kBad;
@@ -113,27 +113,27 @@ TEST_P(Mlc3BlankPages, BlankPagesAreNotProgrammedButAreVerified) {
     std::string programmed_blank;
     // After the program, a blank page of DUT 1 (logical 1, page 11) gets data:
     // the verify compares it with the image's 0xFF and fails that socket only.
-    const uint32_t dut1_block1 = e2e::KthGood(kBad[1], 1);
+    const uint32_t dut1_block1 = jobrig::KthGood(kBad[1], 1);
     job.after_op = [&](const host::OperationRecord& rec, host::ReplacementHost&, nand::NandArray& devs) {
         if (rec.name != "program") return;
-        std::vector<uint8_t> shaped = e2e::PatternImage(kPatternBlocks);
+        std::vector<uint8_t> shaped = jobrig::PatternImage(kPatternBlocks);
         Shape(shaped);
         for (int d = 0; d < 4; ++d)
             for (uint32_t k = 0; k < 5; ++k)
-                for (uint32_t p = 0; p < e2e::kPages; ++p)
-                    if (Blank(shaped, k, p) && devs.dut(d).program_count(e2e::KthGood(kBad[d], k), p) != 0)
+                for (uint32_t p = 0; p < jobrig::kPages; ++p)
+                    if (Blank(shaped, k, p) && devs.dut(d).program_count(jobrig::KthGood(kBad[d], k), p) != 0)
                         programmed_blank += "DUT " + std::to_string(d) + " logical " + std::to_string(k) +
                                             " page " + std::to_string(p) + "; ";
-        std::vector<uint8_t> junk(e2e::kPageBytes, 0xFF);
+        std::vector<uint8_t> junk(jobrig::kPageBytes, 0xFF);
         junk[100] = 0x00;
         devs.dut(1).write_page_raw(dut1_block1, 11, junk.data());
     };
-    const std::string failures = e2e::RunJob(job, [&](const JobRun& run, Checks& c) {
-        c.eq(e2e::OpText(run.report, "program"), std::string("pass"), "program");
+    const std::string failures = jobrig::RunJob(job, [&](const JobRun& run, Checks& c) {
+        c.eq(jobrig::OpText(run.report, "program"), std::string("pass"), "program");
         c.eq(programmed_blank, std::string(), "blank pages programmed");
         // Only DUT 1 failed, by the verify, at logical 1 page 11.
-        const auto reports = e2e::ReportsFor(run.report, 1);
-        c.expect(!reports.empty() && reports.front().op == 5, "DUT 1 verify report: " + e2e::MiscompareText(run.report));
+        const auto reports = jobrig::ReportsFor(run.report, 1);
+        c.expect(!reports.empty() && reports.front().op == 5, "DUT 1 verify report: " + jobrig::MiscompareText(run.report));
         for (const auto& m : run.report.miscompares) c.eq(m.mask, uint8_t{0x2}, "report mask");
         // At logical block 1, page 11.
         if (!reports.empty()) c.eq(reports.front().address, (1u << 12) | 11u, "verify report address");
@@ -141,7 +141,7 @@ TEST_P(Mlc3BlankPages, BlankPagesAreNotProgrammedButAreVerified) {
         for (int d : {0, 2, 3}) {
             c.eq(run.report.sockets[d].verdict, std::string("pass"), "DUT " + std::to_string(d));
             for (uint32_t k = 0; k < 5; ++k)
-                e2e::ExpectBlock(c, run, d, k, e2e::KthGood(kBad[d], k),
+                jobrig::ExpectBlock(c, run, d, k, jobrig::KthGood(kBad[d], k),
                                  [&](uint32_t p) { return Blank(run.image, k, p); });
         }
         // One debug line per page left out, none for the pages with one byte set.
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, Mlc3BlankPages, ::testing::Values("standard", "a
 class MlcRead : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(MlcRead, ReadJobStoresEveryPage) {
-    e2e::Job job;
+    jobrig::Job job;
     job.scheme = GetParam();
     job.factory_bad = kBad;
     job.ops = {"initialize", "powerup", "read", "powerdown"};
@@ -168,23 +168,23 @@ TEST_P(MlcRead, ReadJobStoresEveryPage) {
     // Device data written before the job: DUT 0's first three good blocks
     // hold the pattern, with a blank page 3 in logical 0.
     const std::vector<uint8_t> dev_img = [] {
-        std::vector<uint8_t> v = e2e::PatternImage(3);
-        std::fill(v.begin() + 3 * e2e::kPageBytes, v.begin() + 4 * e2e::kPageBytes, 0xFF);
+        std::vector<uint8_t> v = jobrig::PatternImage(3);
+        std::fill(v.begin() + 3 * jobrig::kPageBytes, v.begin() + 4 * jobrig::kPageBytes, 0xFF);
         return v;
     }();
     job.devices = [&](nand::NandArray& devs) {
         for (uint32_t k = 0; k < 3; ++k)
-            for (uint32_t p = 0; p < e2e::kPages; ++p)
-                devs.dut(0).write_page_raw(e2e::KthGood(kBad[0], k), p, e2e::ImagePage(dev_img, k, p).data());
+            for (uint32_t p = 0; p < jobrig::kPages; ++p)
+                devs.dut(0).write_page_raw(jobrig::KthGood(kBad[0], k), p, jobrig::ImagePage(dev_img, k, p).data());
     };
-    const std::string failures = e2e::RunJob(job, [&](const JobRun& run, Checks& c) {
-        c.eq(e2e::OpText(run.report, "read"), std::string("pass"), "read");
+    const std::string failures = jobrig::RunJob(job, [&](const JobRun& run, Checks& c) {
+        c.eq(jobrig::OpText(run.report, "read"), std::string("pass"), "read");
         const uint8_t* out = run.host.image().read_out_bytes();
         uint32_t wrong = 0;
         for (uint32_t k = 0; k < 3; ++k)
-            for (uint32_t p = 0; p < e2e::kPages; ++p) {
-                const auto want = e2e::ImagePage(dev_img, k, p);
-                if (!std::equal(want.begin(), want.end(), out + (k * 64 + p) * e2e::kPageBytes)) ++wrong;
+            for (uint32_t p = 0; p < jobrig::kPages; ++p) {
+                const auto want = jobrig::ImagePage(dev_img, k, p);
+                if (!std::equal(want.begin(), want.end(), out + (k * 64 + p) * jobrig::kPageBytes)) ++wrong;
             }
         c.eq(wrong, 0u, "pages of the read-out that differ from the device");
     });

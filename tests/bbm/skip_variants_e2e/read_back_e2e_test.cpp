@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/bbm/skip_variants_e2e/E2eJob.h"
+#include "tests/support/JobRig.h"
 
 namespace {
 
-using e2e::Checks;
-using e2e::JobRun;
+using jobrig::Checks;
+using jobrig::JobRun;
 
 // Different factory bad blocks per socket; the read socket is DUT 0.
-const e2e::BadSets kBad = {{{3}, {5}, {}, {6, 1021}}};
+const jobrig::BadSets kBad = {{{3}, {5}, {}, {6, 1021}}};
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 struct ReadCase {
@@ -35,7 +35,7 @@ class ReadBack : public ::testing::TestWithParam<ReadCase> {};
 // hold the read socket's blocks where the case says.
 TEST_P(ReadBack, ReadOutHoldsTheBlocksTheSettingsName) {
     const ReadCase& tc = GetParam();
-    e2e::Job job;
+    jobrig::Job job;
     job.scheme = 140;
     job.settings = tc.settings;
     job.fpga_kind = tc.fpga;
@@ -47,40 +47,40 @@ TEST_P(ReadBack, ReadOutHoldsTheBlocksTheSettingsName) {
     for (uint32_t b : tc.source)
         if (b != kNone) written.push_back(b);
     job.devices = [&](nand::NandArray& devs) {
-        std::vector<uint8_t> page(e2e::kPageBytes);
+        std::vector<uint8_t> page(jobrig::kPageBytes);
         for (uint32_t b : written) {
             for (int d = 0; d < 4; ++d) {
                 if (std::find(kBad[d].begin(), kBad[d].end(), b) != kBad[d].end()) continue;
-                for (uint32_t p = 0; p < e2e::kPages; ++p) {
-                    for (uint32_t i = 0; i < e2e::kPageBytes; ++i)
+                for (uint32_t p = 0; p < jobrig::kPages; ++p) {
+                    for (uint32_t i = 0; i < jobrig::kPageBytes; ++i)
                         page[i] = static_cast<uint8_t>((b * 131u + p * 17u + i * 7u + static_cast<uint32_t>(d)) ^ (i >> 8));
                     // No bad-block mark for the scan to find.
-                    std::fill(page.begin() + e2e::kMainBytes, page.begin() + e2e::kMainBytes + 16, 0xFF);
+                    std::fill(page.begin() + jobrig::kMainBytes, page.begin() + jobrig::kMainBytes + 16, 0xFF);
                     devs.dut(d).write_page_raw(b, p, page.data());
                 }
             }
         }
     };
-    const std::string failures = e2e::RunJob(job, [&](const JobRun& run, Checks& c) {
-        c.eq(e2e::OpText(run.report, "read"), std::string("pass"), "read");
-        c.eq(e2e::MiscompareText(run.report), std::string("none"), "failure reports");
+    const std::string failures = jobrig::RunJob(job, [&](const JobRun& run, Checks& c) {
+        c.eq(jobrig::OpText(run.report, "read"), std::string("pass"), "read");
+        c.eq(jobrig::MiscompareText(run.report), std::string("none"), "failure reports");
         const uint8_t* out = run.host.image().read_out_bytes();
-        std::vector<uint8_t> want(e2e::kPageBytes), got(e2e::kPageBytes);
+        std::vector<uint8_t> want(jobrig::kPageBytes), got(jobrig::kPageBytes);
         for (uint32_t k = 0; k < tc.window_blocks; ++k) {
             uint32_t wrong = 0;
-            for (uint32_t p = 0; p < e2e::kPages; ++p) {
+            for (uint32_t p = 0; p < jobrig::kPages; ++p) {
                 if (tc.source[k] == kNone)
                     std::fill(want.begin(), want.end(), 0xFF);
                 else
                     run.devices.dut(0).read_page(tc.source[k], p, want.data());
-                if (!std::equal(want.begin(), want.end(), out + (size_t{k} * e2e::kPages + p) * e2e::kPageBytes))
+                if (!std::equal(want.begin(), want.end(), out + (size_t{k} * jobrig::kPages + p) * jobrig::kPageBytes))
                     ++wrong;
             }
             c.eq(wrong, 0u, "image block " + std::to_string(k) + " (from device block " +
                                 (tc.source[k] == kNone ? std::string("none") : std::to_string(tc.source[k])) +
                                 "): pages wrong");
         }
-        for (const std::string& l : tc.log) c.expect(e2e::LogHas(run.report, l), "log line \"" + l + "\"");
+        for (const std::string& l : tc.log) c.expect(jobrig::LogHas(run.report, l), "log line \"" + l + "\"");
     });
     EXPECT_EQ(failures, "");
 }

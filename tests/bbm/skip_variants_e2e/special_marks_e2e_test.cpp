@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/bbm/skip_variants_e2e/E2eJob.h"
+#include "tests/support/JobRig.h"
 
 namespace {
 
-using e2e::Checks;
-using e2e::JobRun;
+using jobrig::Checks;
+using jobrig::JobRun;
 
 std::string Dut(int d) { return "DUT " + std::to_string(d); }
 
-constexpr uint32_t kSpare = e2e::kMainBytes;
+constexpr uint32_t kSpare = jobrig::kMainBytes;
 
 // Marks (0x00 at the named spare bytes of pages 0 and 1) that an erase
 // removes again, so a block a scheme misses is erased and programmed.
@@ -36,7 +36,7 @@ const std::vector<Mark> kMarks = {
 struct MarkCase {
     uint32_t id;
     std::vector<std::string> settings;
-    e2e::BadSets listed;  // what the scheme's scan finds
+    jobrig::BadSets listed;  // what the scheme's scan finds
 };
 
 void PrintTo(const MarkCase& c, std::ostream* os) { *os << "id " << c.id; }
@@ -45,7 +45,7 @@ class SpecialMarks : public ::testing::TestWithParam<MarkCase> {};
 
 TEST_P(SpecialMarks, ScanFindsTheSchemesMarksOnly) {
     const MarkCase& tc = GetParam();
-    e2e::Job job;
+    jobrig::Job job;
     job.scheme = tc.id;
     job.settings = tc.settings;
     job.blocks = {{0, 7}};
@@ -54,27 +54,27 @@ TEST_P(SpecialMarks, ScanFindsTheSchemesMarksOnly) {
         for (const Mark& m : kMarks) {
             std::vector<uint32_t> at;
             for (uint32_t b : m.spare_bytes) at.push_back(kSpare + b);
-            e2e::WriteMark(devs.dut(m.dut), m.block, at);
+            jobrig::WriteMark(devs.dut(m.dut), m.block, at);
         }
     };
-    const std::string failures = e2e::RunJob(job, [&](const JobRun& run, Checks& c) {
-        c.eq(e2e::OpText(run.report, "program"), std::string("pass"), "program");
-        c.eq(e2e::OpText(run.report, "verify"), std::string("pass"), "verify");
-        c.eq(e2e::MiscompareText(run.report), std::string("none"), "failure reports");
+    const std::string failures = jobrig::RunJob(job, [&](const JobRun& run, Checks& c) {
+        c.eq(jobrig::OpText(run.report, "program"), std::string("pass"), "program");
+        c.eq(jobrig::OpText(run.report, "verify"), std::string("pass"), "verify");
+        c.eq(jobrig::MiscompareText(run.report), std::string("none"), "failure reports");
         for (int d = 0; d < 4; ++d) {
             c.eq(run.report.sockets[d].verdict, std::string("pass"), Dut(d));
             std::string line = "Skt" + std::to_string(4 - d) + " bad blocks= <" +
                                (tc.listed[d].size() < 10 ? " " : "") + std::to_string(tc.listed[d].size()) + ">";
             for (uint32_t b : tc.listed[d]) line += " " + std::to_string(b) + ",";
-            c.expect(e2e::LogHas(run.report, line), Dut(d) + " bad-block line \"" + line + "\"");
-            for (uint32_t k = 0; k < 8; ++k) e2e::ExpectBlock(c, run, d, k, e2e::KthGood(tc.listed[d], k));
+            c.expect(jobrig::LogHas(run.report, line), Dut(d) + " bad-block line \"" + line + "\"");
+            for (uint32_t k = 0; k < 8; ++k) jobrig::ExpectBlock(c, run, d, k, jobrig::KthGood(tc.listed[d], k));
             // Found marks keep their blocks untouched; missed ones were erased away.
             for (const Mark& m : kMarks) {
                 if (m.dut != d) continue;
                 bool found = false;
                 for (uint32_t b : tc.listed[d]) found = found || b == m.block;
                 if (found)
-                    c.expect(e2e::Untouched(run.devices.dut(d), m.block), Dut(d) + " marked block touched");
+                    c.expect(jobrig::Untouched(run.devices.dut(d), m.block), Dut(d) + " marked block touched");
                 else
                     c.expect(run.devices.dut(d).erase_count(m.block) >= 1, Dut(d) + " missed mark not erased");
             }

@@ -1,7 +1,15 @@
-// Program and read jobs of the skip-variant schemes run end to end in a forked
-// child: the job runner, the replacement host and the simulated FPGA and four
-// devices. The child checks the device arrays and the report there and hands
-// back a text of failures ("" = all held).
+// The job rig: one job run end to end in a forked child (one job per module
+// life) through the job runner, the replacement host and the simulated FPGA
+// and four devices. The child checks the devices and the report there and
+// hands back a text of failures ("" = all held). Beside it: checks, a
+// device-page reader and a temporary folder.
+//
+//   jobrig::Job job;
+//   job.scheme = 98;
+//   job.factory_bad = {{{3}, {0, 5}, {}, {7}}};
+//   EXPECT_EQ(jobrig::RunJob(job, [](const jobrig::JobRun& run, jobrig::Checks& c) {
+//       jobrig::ExpectBlock(c, run, 0, 3, jobrig::KthGood({3}, 3));
+//   }), "");
 #pragma once
 
 #include <array>
@@ -15,7 +23,7 @@
 #include "platform/host/JobRunner.h"
 #include "platform/nand/NandDevice.h"
 
-namespace e2e {
+namespace jobrig {
 
 constexpr uint32_t kPageBytes = 2112;
 constexpr uint32_t kMainBytes = 2048;
@@ -34,12 +42,18 @@ struct Job {
     BadSets factory_bad;  // the device's standard marks (spare byte 0 of pages 0 and 1)
     std::string fpga_kind = "accelerated";
     uint32_t pattern_blocks = 16;  // image blocks of pattern data; the rest is the host's 0xFF padding
+    std::optional<std::vector<uint8_t>> image;  // the image bytes instead of the pattern
     std::function<void(std::vector<uint8_t>&)> shape_image;
     // Before the job, once the devices are built: profiles, raw pages.
     std::function<void(nand::NandArray&)> devices;
     // After each operation, with the devices as they are then.
     std::function<void(const host::OperationRecord&, host::ReplacementHost&, nand::NandArray&)> after_op;
     host::MisCompareConfig miscompare;
+    // Anything else of the host's configuration (sockets, faults, memory,
+    // a device folder), last before the job starts.
+    std::function<void(host::HostConfig&)> configure;
+    // Skips the rig's own checks of a clean job (for jobs that end early on purpose).
+    bool expect_clean = true;
 };
 
 class Checks {
@@ -96,6 +110,23 @@ bool Untouched(const nand::Device& d, uint32_t block);
 void ExpectBlock(Checks& c, const JobRun& run, int dut, uint32_t logical, uint32_t phys,
                  const std::function<bool(uint32_t page)>& left_out = nullptr);
 
+// The raw page (main and spare) as the device holds it.
+std::vector<uint8_t> ReadPage(const nand::Device& d, uint32_t block, uint32_t page);
+
+// A fresh folder under the system's temporary folder, removed with all it
+// holds when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 // Event-log helpers.
 bool LogHas(const host::JobReport& r, const std::string& part);
 int LogCount(const host::JobReport& r, const std::string& part);
@@ -110,4 +141,4 @@ std::string Hex(uint32_t v);
 // pages 0 and 1 of the block: a bad-block mark an erase removes again.
 void WriteMark(nand::Device& d, uint32_t block, const std::vector<uint32_t>& bytes, uint8_t value = 0x00);
 
-}  // namespace e2e
+}  // namespace jobrig

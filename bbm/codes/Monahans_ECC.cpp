@@ -1,4 +1,4 @@
-#include "bbm/flashfx_monahans/Monahans_ECC.h"
+#include "bbm/codes/Monahans_ECC.h"
 
 #include "bbm/codes/HammingParts.h"
 

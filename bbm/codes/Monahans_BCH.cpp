@@ -1,4 +1,4 @@
-#include "bbm/flashfx_monahans/Monahans_BCH.h"
+#include "bbm/codes/Monahans_BCH.h"
 
 #include "platform/ose/ose.h"
 

@@ -1,4 +1,4 @@
-#include "bbm/partition/RsSector_code.h"
+#include "bbm/schemes/partition/RsSector_code.h"
 
 #include "bbm/codes/Rs.h"
 

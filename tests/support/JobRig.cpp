@@ -1,17 +1,19 @@
-#include "tests/bbm/skip_variants_e2e/E2eJob.h"
+#include "tests/support/JobRig.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 #include "core/include/SchemeRegistry.h"
 #include "platform/host/SimPlatform.h"
 #include "platform/ose/shell.h"
 #include "tests/support/ForkChild.h"
 
-namespace e2e {
+namespace jobrig {
 
 namespace {
 
@@ -68,10 +70,14 @@ std::vector<uint8_t> ImagePage(const std::vector<uint8_t>& image, uint32_t block
     return p;
 }
 
-bool PageHolds(const nand::Device& d, uint32_t block, uint32_t page, const std::vector<uint8_t>& want) {
+std::vector<uint8_t> ReadPage(const nand::Device& d, uint32_t block, uint32_t page) {
     std::vector<uint8_t> got(kPageBytes);
     d.read_page(block, page, got.data());
-    return got == want;
+    return got;
+}
+
+bool PageHolds(const nand::Device& d, uint32_t block, uint32_t page, const std::vector<uint8_t>& want) {
+    return ReadPage(d, block, page) == want;
 }
 
 bool PageErased(const nand::Device& d, uint32_t block, uint32_t page) {
@@ -106,6 +112,17 @@ bool Untouched(const nand::Device& d, uint32_t block) {
     for (uint32_t p = 0; p < kPages; ++p)
         if (d.program_count(block, p) != 0) return false;
     return true;
+}
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "jobrig-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+    path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
 }
 
 bool LogHas(const host::JobReport& r, const std::string& part) { return LogCount(r, part) > 0; }
@@ -152,13 +169,12 @@ void WriteMark(nand::Device& d, uint32_t block, const std::vector<uint32_t>& byt
 
 std::string RunJob(const Job& job, const std::function<void(const JobRun&, Checks&)>& verify) {
     const forkchild::Result res = forkchild::run([&]() -> std::string {
-        const std::vector<uint8_t> image = PatternImage(job.pattern_blocks);
-        std::vector<uint8_t> given = image;
+        std::vector<uint8_t> given = job.image ? *job.image : PatternImage(job.pattern_blocks);
         if (job.shape_image) job.shape_image(given);
 
         host::HostConfig cfg;
         cfg.ops = job.ops;
-        std::string text = "Bad block handling type=" + std::to_string(job.scheme) + "\n";
+        std::string text = std::string(kSchemeSettingName) + "=" + std::to_string(job.scheme) + "\n";
         for (const std::string& s : job.settings) text += s + "\n";
         cfg.settings_text = text;
         cfg.image_bytes = given;
@@ -168,6 +184,7 @@ std::string RunJob(const Job& job, const std::function<void(const JobRun&, Check
         for (int d = 0; d < 4; ++d)
             if (!job.factory_bad[d].empty()) cfg.factory_bad.push_back({d, job.factory_bad[d]});
         cfg.miscompare = job.miscompare;
+        if (job.configure) job.configure(cfg);
 
         PreparedFactory factory(job.devices);
         host::JobRunner runner(cfg, &factory);
@@ -183,6 +200,12 @@ std::string RunJob(const Job& job, const std::function<void(const JobRun&, Check
         const host::JobReport r = runner.run();
 
         Checks c;
+        if (!job.expect_clean) {
+            if (!factory.last()) return c.text() + "no simulated hardware\n";
+            const JobRun run{r, *runner.host(), factory.last()->devices(), given, ose::debug_raw()};
+            if (verify) verify(run, c);
+            return c.text();
+        }
         c.expect(r.handshake_ok, "handshake");
         c.expect(r.destruction_answered, "destruction answered");
         c.eq(r.module_buffer_live, 0u, "module buffer elements left");
@@ -212,4 +235,4 @@ std::string RunJob(const Job& job, const std::function<void(const JobRun&, Check
     return res.report;
 }
 
-}  // namespace e2e
+}  // namespace jobrig

@@ -1,4 +1,4 @@
-#include "bbm/partition/Bch8Spare_code.h"
+#include "bbm/codes/Bch8Spare_code.h"
 
 #include <array>
 
