@@ -257,6 +257,7 @@ int BadBlockMgr::BadBlocksReadNotify() {
             for (uint32_t i = 0; i < m_bad_blk_listed[s] && !finding; ++i) {
                 const uint32_t b = m_bad_blk_list[s][i].block;
                 if (b == 0) {
+                    if (m_block0_fails_socket == 0) continue;
                     std::snprintf(msg, sizeof msg, "Block 0 is bad on Skt%d", skt);
                     finding = true;
                 } else if (b >= m_needed_good_blk_start && b - m_needed_good_blk_start < m_needed_good_blk_size) {

@@ -252,6 +252,9 @@ protected:
     uint32_t m_usBadBlkFound[MAX_SOCKET_NUM];
     uint32_t m_bad_blk_entries;
     uint8_t m_is_subscheme;
+    // 0: a listed block 0 is expected (the target boots from it regardless)
+    // and the default checks pass it over.
+    uint8_t m_block0_fails_socket = 1;
     uint32_t m_bb_mark_offset;
 
 private:

@@ -10,15 +10,15 @@
 #include <typeinfo>
 #include <vector>
 
-#include "bbm/schemes/skip/BBMgr_None.h"
-#include "bbm/BBMgr_Qualcomm.h"
 #include "bbm/BBMgr_Skip.h"
-#include "bbm/BBMgr_Skip_BCH24EC.h"
-#include "bbm/BBMgr_Skip_Monahans_ECC.h"
-#include "bbm/BBMgr_Thales_Nav_Skip.h"
 #include "bbm/BBSchemeOrder.h"
 #include "bbm/BBSchemeRegistration.h"
 #include "bbm/BadBlockMgr.h"
+#include "bbm/schemes/skip/BBMgr_None.h"
+#include "bbm/schemes/skip/BBMgr_Qualcomm.h"
+#include "bbm/schemes/skip/BBMgr_Skip_BCH24EC.h"
+#include "bbm/schemes/skip/BBMgr_Skip_Monahans_ECC.h"
+#include "bbm/schemes/skip/BBMgr_Thales_Nav_Skip.h"
 #include "core/LM_Phapi.h"
 #include "tests/bbm/BbmTestUtil.h"
 #include "tests/support/BBMgr_TestScript.h"
