@@ -7,22 +7,30 @@
 #include <cstdint>
 
 #include "bbm/BadBlockMgr.h"
-#include "bbm/common/BBFailReport.h"
 
 namespace bbm {
-namespace pan {
+namespace zones {
 
 struct BootArea {
     uint32_t blocks;   // B
     uint32_t reserve;  // R, the top R blocks of the boot area
 };
 
-// The boot area of the geometry; false when it is not in the table.
-bool FindBootArea(uint32_t main_words, uint32_t pages_per_blk, BootArea* out);
+// What tells the PAN schemes apart.
+struct PanVariant {
+    const char* file;  // the text construction errors name
+    // The setting that replaces R as the allowance; nullptr: none.
+    const char* allowance_setting;
+    // The allowance counts only listed blocks below B (else every listed one).
+    bool boot_area_only;
+    // The allowance line up to the socket number.
+    const char* too_many_text;
+};
 
 // The per-socket maps from logical to physical block over the boot area.
 class BlockMap {
 public:
+    ~BlockMap() { Release(); }
     // False when refused; nothing stays allocated then.
     bool Allocate(uint32_t blocks);
     void Release();
@@ -37,38 +45,32 @@ private:
     uint32_t blocks_ = 0;
 };
 
-// Builds socket s's map: every data-area block in place, a listed one on the
-// (k+1)-th good block down from B - 1 (k = listed blocks below it); 40 "Too
-// many bad blocks in Device" when that lies below the reserve.
-void BuildMap(const BadBlockMgr& mgr, const BootArea& area, BlockMap& map, int s, const char* file);
-
-// Blocks B - R .. D - 1 out of the programming selection (no commit).
-void DeselectReserve(const BadBlockMgr& mgr, const BootArea& area);
-
-uint32_t ProgCount(const BadBlockMgr& mgr, const BootArea& area);
-
-}  // namespace pan
-}  // namespace bbm
-
-class BBMgrPAN_No_Map : public BadBlockMgr {
+class PanBootArea : public BadBlockMgr {
 public:
-    BBMgrPAN_No_Map(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
-                    uint32_t page_size, uint32_t spare_size, FlashProgAPI* flashapi_p, uint8_t data_width,
-                    uint32_t die_area_start, uint32_t die_image_start, uint32_t die_area_end, uint32_t die_image_end,
-                    uint32_t whole_max_bytes, uint32_t bb_mark_offset);
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
+    // 40 when the geometry is not in the table; allocates the maps.
+    PanBootArea(const BB_SCHEME_PARAMS& p, const PanVariant& variant);
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) override;
     uint32_t NumBlocksProgGet() override;
     uint32_t NumBlocksReadGet() override;
     int BadBlocksReadNotify() override;
-    ~BBMgrPAN_No_Map() override;
 
     uint32_t BootBlocks() const { return m_boot.blocks; }
     uint32_t BootReserve() const { return m_boot.reserve; }
+    uint32_t BootBadAllowed() const { return m_boot_bad_allowed; }
 
 private:
-    bbm::pan::BootArea m_boot;
-    bbm::pan::BlockMap m_block_map;
+    // Socket s's map: every data-area block in place, a listed one on the
+    // (k+1)-th good block down from B - 1 (k = listed blocks below it); 40
+    // "Too many bad blocks in Device" when that lies below the reserve.
+    void BuildMap(int s);
+
+    const PanVariant m_variant;
+    BootArea m_boot{0, 0};
+    uint32_t m_boot_bad_allowed = 0;
+    BlockMap m_block_map;
 };
+
+}  // namespace zones
+}  // namespace bbm

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "bbm/BBMgr_PAN_No_Map.h"
-#include "bbm/BBMgr_PAN_No_Map_Config.h"
+#include "bbm/schemes/zones/BBMgr_PAN_No_Map.h"
+#include "bbm/schemes/zones/BBMgr_PAN_No_Map_Config.h"
 #include "core/LM_Phapi.h"
 #include "tests/bbm/BbmTestUtil.h"
-#include "tests/bbm/skip_zones/SkipZonesTestUtil.h"
+#include "tests/bbm/schemes/zones/SkipZonesTestUtil.h"
 
 namespace {
 

@@ -1,29 +1,17 @@
-#include "bbm/BBMgr_EMP_SDKR2A.h"
+#include "bbm/schemes/zones/BBMgr_EMP_SDKR2A.h"
 
 #include <cstdio>
 
-#include "bbm/BBSchemeRegistration.h"
 #include "bbm/common/BBFailReport.h"
-#include "bbm/common/BBWalk.h"
-#include "platform/ose/ose.h"
+
+BB_DEFINE_SCHEME_AS(BBMgr_EMP_SDKR2A, "BBMgr_EMP_SDKR2A:\tdtor\n", 146, "EMP File System for SDKR2A",
+                    "..\\BBMgr_EMP_SDKR2A")
 
 namespace {
-constexpr const char* kFile = "..\\BBMgr_EMP_SDKR2A";
 // Spare positions 0, 1 and 5 carry the mark (low byte compared, AND-ed).
 constexpr uint32_t kDescEntries = 7;
 constexpr uint32_t kMarkPositions[] = {0, 1, 5};
 }  // namespace
-
-BB_SCHEME_CLASS_CHECK(BBMgr_EMP_SDKR2A);
-
-BadBlockMgr* BBMgr_EMP_SDKR2A::Construct(BB_SCHEME_PARAMS* params) {
-    return new (ALIGNED_BUF) BBMgr_EMP_SDKR2A(BB_SCHEME_ARGS(params), 0);
-}
-
-BBMgr_EMP_SDKR2A::~BBMgr_EMP_SDKR2A() {
-    dbgprintf("BBMgr_EMP_SDKR2A:\tdtor\n");
-    m_special_mark_desc.Release(*this);
-}
 
 void BBMgr_EMP_SDKR2A::Initialize() {
     BadBlockMgr::Initialize();
@@ -39,17 +27,6 @@ void BBMgr_EMP_SDKR2A::Initialize() {
 int BBMgr_EMP_SDKR2A::HasSpecialBBmark() { return m_special_mark_desc.Ready() ? 1 : 0; }
 
 uint16_t* BBMgr_EMP_SDKR2A::GetSpecialBBmark() { return m_special_mark_desc.Codes(); }
-
-void BBMgr_EMP_SDKR2A::BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) {
-    bbm::WalkAnyDut(*this, logical, physical, 0, kFile, __LINE__);
-}
-
-uint32_t BBMgr_EMP_SDKR2A::NumBlocksProgGet() {
-    const uint32_t room = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0;
-    return m_img_blocks < room ? m_img_blocks : room;
-}
-
-uint32_t BBMgr_EMP_SDKR2A::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 int BBMgr_EMP_SDKR2A::BadBlocksReadNotify() {
     const int r = BadBlockMgr::BadBlocksReadNotify();
@@ -71,5 +48,3 @@ int BBMgr_EMP_SDKR2A::BadBlocksReadNotify() {
     }
     return tally.result;
 }
-
-BB_REGISTER_SCHEME(146, "EMP File System for SDKR2A", kFile, &BBMgr_EMP_SDKR2A::Construct)

@@ -5,9 +5,9 @@
 #include <ostream>
 #include <string>
 
-#include "bbm/BBMgr_PhoenixSkipType.h"
+#include "bbm/schemes/zones/BBMgr_PhoenixSkipType.h"
 #include "tests/bbm/BbmTestUtil.h"
-#include "tests/bbm/skip_zones/SkipZonesTestUtil.h"
+#include "tests/bbm/schemes/zones/SkipZonesTestUtil.h"
 
 namespace {
 

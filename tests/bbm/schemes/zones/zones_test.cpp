@@ -5,10 +5,10 @@
 #include <ostream>
 #include <string>
 
-#include "bbm/BBMgr_1000_Logical_Block_Skip.h"
-#include "bbm/BBMgr_1000_Logical_Block_Skip_2.h"
+#include "bbm/schemes/zones/BBMgr_1000_Logical_Block_Skip.h"
+#include "bbm/schemes/zones/BBMgr_1000_Logical_Block_Skip_2.h"
 #include "tests/bbm/BbmTestUtil.h"
-#include "tests/bbm/skip_zones/SkipZonesTestUtil.h"
+#include "tests/bbm/schemes/zones/SkipZonesTestUtil.h"
 
 namespace {
 

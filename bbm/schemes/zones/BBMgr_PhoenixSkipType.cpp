@@ -1,18 +1,17 @@
-#include "bbm/BBMgr_PhoenixSkipType.h"
+#include "bbm/schemes/zones/BBMgr_PhoenixSkipType.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBSchemeRegistration.h"
 #include "bbm/common/BBFailReport.h"
 #include "bbm/common/BBSelect.h"
 #include "bbm/common/BBSettings.h"
 #include "bbm/common/BBWalk.h"
 #include "core/include/ByteOrder.h"
-#include "platform/ose/ose.h"
+
+BB_DEFINE_SCHEME(BBMgr_PhoenixSkipType, 203, "Mixed style Multiple Partition", "..\\BBMgr_PhoenixSkipType")
 
 namespace {
-constexpr const char* kFile = "..\\BBMgr_PhoenixSkipType";
 constexpr uint32_t kFsStart = 8;    // first block of the file-system partition
 constexpr uint32_t kBootImage = 4;  // image blocks of the boot partition
 constexpr uint32_t kFsAllowanceCap = 20;
@@ -20,30 +19,8 @@ constexpr uint32_t kFsAllowanceCap = 20;
 
 const char* const BBMgr_PhoenixSkipType::m_spec_func_fs_length = "Phoenix FileSystem Partition Length";
 
-BB_SCHEME_CLASS_CHECK(BBMgr_PhoenixSkipType);
-
-BBMgr_PhoenixSkipType::BBMgr_PhoenixSkipType(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk,
-                                             uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                                             FlashProgAPI* flashapi_p, uint8_t data_width, uint32_t die_area_start,
-                                             uint32_t die_image_start, uint32_t die_area_end, uint32_t die_image_end,
-                                             uint32_t whole_max_bytes, uint32_t bb_mark_offset)
-    : BBMgr_Skip(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p, data_width,
-                 die_area_start, die_image_start, die_area_end, die_image_end, whole_max_bytes, bb_mark_offset),
-      m_part_start{0, 0},
-      m_part_end{0, 0},
-      m_part_length{0, 0},
-      m_part_max_bad{0, 0},
-      m_part_bad_count{{0, 0}, {0, 0}, {0, 0}, {0, 0}} {
+BBMgr_PhoenixSkipType::BBMgr_PhoenixSkipType(const BB_SCHEME_PARAMS& p) : BBMgr_Skip(p) {
     dbgprintf("BBMgr_PhoenixSkipType: construct\n");
-}
-
-BadBlockMgr* BBMgr_PhoenixSkipType::Construct(BB_SCHEME_PARAMS* params) {
-    return new (ALIGNED_BUF) BBMgr_PhoenixSkipType(BB_SCHEME_ARGS(params), 0);
-}
-
-BBMgr_PhoenixSkipType::~BBMgr_PhoenixSkipType() {
-    dbgprintf("BBMgr_PhoenixSkipType: dtor\n");
-    m_maps.Release(*this);
 }
 
 void BBMgr_PhoenixSkipType::Initialize() {
@@ -83,8 +60,6 @@ void BBMgr_PhoenixSkipType::Initialize() {
 }
 
 uint32_t BBMgr_PhoenixSkipType::NumBlocksProgGet() { return m_img_blocks < m_dev_blocks ? m_img_blocks : m_dev_blocks; }
-
-uint32_t BBMgr_PhoenixSkipType::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 void BBMgr_PhoenixSkipType::BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
@@ -129,5 +104,3 @@ int BBMgr_PhoenixSkipType::BadBlocksReadNotify() {
     }
     return tally.result;
 }
-
-BB_REGISTER_SCHEME(203, "Mixed style Multiple Partition", kFile, &BBMgr_PhoenixSkipType::Construct)

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "bbm/BBMgr_MTK_Android_NAND_6516.h"
-#include "bbm/BBMgr_Skip_With_ReedSolomonECC.h"
+#include "bbm/schemes/zones/BBMgr_MTK_Android_NAND_6516.h"
+#include "bbm/schemes/zones/BBMgr_Skip_With_ReedSolomonECC.h"
 #include "core/include/ByteOrder.h"
 #include "tests/bbm/BbmTestUtil.h"
-#include "tests/bbm/skip_zones/SkipZonesTestUtil.h"
+#include "tests/bbm/schemes/zones/SkipZonesTestUtil.h"
 
 namespace {
 

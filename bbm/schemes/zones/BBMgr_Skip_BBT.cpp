@@ -1,16 +1,15 @@
-#include "bbm/BBMgr_Skip_BBT.h"
+#include "bbm/schemes/zones/BBMgr_Skip_BBT.h"
 
 #include <cstring>
 
-#include "bbm/BBSchemeRegistration.h"
 #include "bbm/common/BBSelect.h"
 #include "bbm/common/BBSettings.h"
 #include "bbm/common/BBWalk.h"
 #include "core/include/ByteOrder.h"
-#include "platform/ose/ose.h"
+
+BB_DEFINE_SCHEME_AS(BBMgr_Skip_BBT, "BBMgr_Skip: dtor\n", 247, "Skip BBT", "..\\BBMgr_Skip_BBT")
 
 namespace {
-constexpr const char* kFile = "..\\BBMgr_Skip_BBT";
 // The entries hold 16-bit block numbers.
 constexpr uint32_t kMaxMappedDevice = 0x10000;
 constexpr uint32_t kPageSlack = 100;
@@ -18,26 +17,10 @@ constexpr uint32_t kPageSlack = 100;
 
 const char* const BBMgr_Skip_BBT::m_spec_func_end_block = "Special partition end block";
 
-BB_SCHEME_CLASS_CHECK(BBMgr_Skip_BBT);
-
-BBMgr_Skip_BBT::BBMgr_Skip_BBT(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
-                               uint32_t page_size, uint32_t spare_size, FlashProgAPI* flashapi_p, uint8_t data_width,
-                               uint32_t die_area_start, uint32_t die_image_start, uint32_t die_area_end,
-                               uint32_t die_image_end, uint32_t whole_max_bytes, uint32_t bb_mark_offset)
-    : BBMgr_Skip(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p, data_width,
-                 die_area_start, die_image_start, die_area_end, die_image_end, whole_max_bytes, bb_mark_offset),
-      m_end_block(dev_blocks),
-      m_mapped(0) {}
-
-BadBlockMgr* BBMgr_Skip_BBT::Construct(BB_SCHEME_PARAMS* params) {
-    return new (ALIGNED_BUF) BBMgr_Skip_BBT(BB_SCHEME_ARGS(params), 0);
-}
-
-BBMgr_Skip_BBT::~BBMgr_Skip_BBT() {
+void BBMgr_Skip_BBT::ReleaseOwned() {
     m_maps.Release(*this);
     m_pages.Release(*this);
     m_blank_page.Release(*this);
-    dbgprintf("BBMgr_Skip: dtor\n");
 }
 
 void BBMgr_Skip_BBT::Initialize() {
@@ -61,10 +44,6 @@ void BBMgr_Skip_BBT::Initialize() {
     m_blank_page.Ensure(*this, m_page_sz_bytes, bbm::Source::kHeap);
     m_blank_page.Fill(0xFF);
 }
-
-uint32_t BBMgr_Skip_BBT::NumBlocksProgGet() { return BBMgr_Skip::NumBlocksProgGet(); }
-
-uint32_t BBMgr_Skip_BBT::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 void BBMgr_Skip_BBT::BuildPage(int s, uint32_t page) {
     uint8_t* buf = m_pages.Page(s);
@@ -109,5 +88,3 @@ int BBMgr_Skip_BBT::BadBlocksReadNotify() {
     }
     return r;
 }
-
-BB_REGISTER_SCHEME(247, "Skip BBT", kFile, &BBMgr_Skip_BBT::Construct)

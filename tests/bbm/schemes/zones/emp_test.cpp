@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "bbm/BBMgr_EMP_SDKR2A.h"
+#include "bbm/schemes/zones/BBMgr_EMP_SDKR2A.h"
 #include "tests/bbm/BbmTestUtil.h"
-#include "tests/bbm/skip_zones/SkipZonesTestUtil.h"
+#include "tests/bbm/schemes/zones/SkipZonesTestUtil.h"
 
 namespace {
 

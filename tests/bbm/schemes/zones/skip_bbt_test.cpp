@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "bbm/BBMgr_Skip_BBT.h"
+#include "bbm/schemes/zones/BBMgr_Skip_BBT.h"
 #include "core/include/ByteOrder.h"
 #include "tests/bbm/BbmTestUtil.h"
-#include "tests/bbm/skip_zones/SkipZonesTestUtil.h"
+#include "tests/bbm/schemes/zones/SkipZonesTestUtil.h"
 
 namespace {
 

@@ -6,16 +6,16 @@
 #include <typeinfo>
 #include <vector>
 
-#include "bbm/BBMgr_1000_Logical_Block_Skip.h"
-#include "bbm/BBMgr_1000_Logical_Block_Skip_2.h"
-#include "bbm/BBMgr_EMP_SDKR2A.h"
-#include "bbm/BBMgr_MTK_Android_NAND_6516.h"
-#include "bbm/BBMgr_PAN_No_Map.h"
-#include "bbm/BBMgr_PAN_No_Map_Config.h"
-#include "bbm/BBMgr_PhoenixSkipType.h"
-#include "bbm/BBMgr_Skip_BBT.h"
-#include "bbm/BBMgr_Skip_With_ReedSolomonECC.h"
-#include "tests/bbm/skip_zones/SkipZonesTestUtil.h"
+#include "bbm/schemes/zones/BBMgr_1000_Logical_Block_Skip.h"
+#include "bbm/schemes/zones/BBMgr_1000_Logical_Block_Skip_2.h"
+#include "bbm/schemes/zones/BBMgr_EMP_SDKR2A.h"
+#include "bbm/schemes/zones/BBMgr_MTK_Android_NAND_6516.h"
+#include "bbm/schemes/zones/BBMgr_PAN_No_Map.h"
+#include "bbm/schemes/zones/BBMgr_PAN_No_Map_Config.h"
+#include "bbm/schemes/zones/BBMgr_PhoenixSkipType.h"
+#include "bbm/schemes/zones/BBMgr_Skip_BBT.h"
+#include "bbm/schemes/zones/BBMgr_Skip_With_ReedSolomonECC.h"
+#include "tests/bbm/schemes/zones/SkipZonesTestUtil.h"
 
 namespace {
 
