@@ -2,8 +2,8 @@
 // of 2048 + 64 bytes), and its refusal on this device.
 #include <gtest/gtest.h>
 
-#include "bbm/BBMgr_PantechH9_Skip.h"
-#include "tests/bbm/boot/boot_util.h"
+#include "bbm/schemes/boot/BBMgr_PantechH9_Skip.h"
+#include "tests/bbm/schemes/boot/boot_util.h"
 
 namespace {
 

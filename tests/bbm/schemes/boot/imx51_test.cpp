@@ -2,8 +2,8 @@
 // table pages in page 0 of the last two logical blocks.
 #include <gtest/gtest.h>
 
-#include "bbm/BBMgr_Skip_iMX51_2Kpage.h"
-#include "tests/bbm/boot/boot_util.h"
+#include "bbm/schemes/boot/BBMgr_Skip_iMX51_2Kpage.h"
+#include "tests/bbm/schemes/boot/boot_util.h"
 
 namespace {
 

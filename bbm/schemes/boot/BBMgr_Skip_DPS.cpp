@@ -1,19 +1,17 @@
-#include "bbm/BBMgr_Skip_DPS.h"
+#include "bbm/schemes/boot/BBMgr_Skip_DPS.h"
 
-#include <cstdio>
 #include <cstring>
 
-#include "bbm/BBSchemeRegistration.h"
-#include "bbm/DpsStructure.h"
 #include "bbm/codes/EccGen.h"
 #include "bbm/common/BBWalk.h"
+#include "bbm/schemes/boot/DpsStructure.h"
 #include "bbm/tables/SectorLayout528.h"
 #include "core/include/ByteOrder.h"
-#include "platform/ose/ose.h"
+
+BB_DEFINE_SCHEME(BBMgr_Skip_DPS, 84, "Skip with DPS", "..\\BBMgr_Skip_DPS")
 
 namespace {
 
-constexpr const char* kFile = "..\\BBMgr_Skip_DPS";
 constexpr uint32_t kTopBlocks = 4;
 constexpr uint32_t kDescCodes = 56;
 // Entries 0..13 may belong to the leading rising run; entry 15 counts down.
@@ -29,14 +27,7 @@ using Dps = bbm::DpsStructure;
 // (the same value as over the bytes).
 static uint32_t make_ecc_256word(const uint8_t* unit) { return EccGen3Nfc24Of(unit); }
 
-BB_SCHEME_CLASS_CHECK(BBMgr_Skip_DPS);
-
-BadBlockMgr* BBMgr_Skip_DPS::Construct(BB_SCHEME_PARAMS* params) {
-    return new (ALIGNED_BUF) BBMgr_Skip_DPS(BB_SCHEME_ARGS(params), 0);
-}
-
-BBMgr_Skip_DPS::~BBMgr_Skip_DPS() {
-    dbgprintf("BBMgr_Skip_DPS: dtor\n");
+void BBMgr_Skip_DPS::ReleaseOwned() {
     m_pages.Release(*this);
     m_desc.Release(*this);
 }
@@ -63,25 +54,16 @@ void BBMgr_Skip_DPS::Initialize() {
     m_pages.Ensure(*this, m_page_sz_bytes, bbm::Source::kHostMemory, "Allocation of DPS Failed.");
 }
 
-uint32_t BBMgr_Skip_DPS::NumBlocksProgGet() {
-    const uint32_t room = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0;
-    return m_img_blocks < room ? m_img_blocks : room;
-}
-
 // Read jobs leave the four top blocks out.
 uint32_t BBMgr_Skip_DPS::NumBlocksReadGet() {
     const uint32_t p = NumBlocksProgGet();
     return p > kTopBlocks ? p - kTopBlocks : 0;
 }
 
-void BBMgr_Skip_DPS::BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) {
-    BlockNumTranslate(logical, physical, 0);
-}
-
 void BBMgr_Skip_DPS::BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM], uint32_t start) {
     const uint32_t p = NumBlocksProgGet();
     if (uint64_t{logical} + kTopBlocks < p) {
-        bbm::WalkAnyDut(*this, logical, physical, start, kFile, __LINE__);
+        BBSkipBase::BlockNumTranslate(logical, physical, start);
         return;
     }
     // Logical p - 1 on the highest good block, p - 2 on the next, ...; a
@@ -124,11 +106,7 @@ uint16_t* BBMgr_Skip_DPS::GetSpecialBBmark() { return m_desc.Codes(); }
 // device, before or after the walk, are refused.
 uint32_t BBMgr_Skip_DPS::SkipValue(int s, uint32_t v) const {
     const uint32_t r = v < m_dev_blocks ? bbm::SkipWalk(*this, s, v, 0) : NO_BLOCK;
-    if (r >= m_dev_blocks) {
-        char msg[80];
-        std::snprintf(msg, sizeof msg, "Block number %d in boot structure exceeds device", static_cast<int>(v));
-        Raise(40, __LINE__, kFile, msg);
-    }
+    if (r >= m_dev_blocks) bbm::RaiseBootBlockNumber(*this, v, __LINE__);
     return r;
 }
 
@@ -147,11 +125,7 @@ void BBMgr_Skip_DPS::RewritePage(int s, uint8_t* page) {
     const uint32_t v = entry[kDownEntry];
     const uint32_t down = v < m_dev_blocks ? bbm::NthGoodDown(*this, s, m_dev_blocks - 1 - v, m_dev_blocks - 1, 0)
                                            : NO_BLOCK;
-    if (down >= m_dev_blocks) {
-        char msg[80];
-        std::snprintf(msg, sizeof msg, "Block number %d in boot structure exceeds device", static_cast<int>(v));
-        Raise(40, __LINE__, kFile, msg);
-    }
+    if (down >= m_dev_blocks) bbm::RaiseBootBlockNumber(*this, v, __LINE__);
     store_le32(page + Layout::MainOffset(Dps::EntryB(kDownEntry)), down);
 
     for (uint32_t u = 0; u < 4; ++u) {
@@ -159,5 +133,3 @@ void BBMgr_Skip_DPS::RewritePage(int s, uint8_t* page) {
         store_le24(unit + 518, make_ecc_256word(unit));
     }
 }
-
-BB_REGISTER_SCHEME(84, "Skip with DPS", kFile, &BBMgr_Skip_DPS::Construct)

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,35 @@ inline Bytes ImxWordsRef(const uint8_t* msg, size_t n, int t, size_t out_bytes) 
 inline Bytes Bch8Ref(const uint8_t* msg) {
     static const ref::Poly g = ref::BchGenerator(13, 0x201B, 8, false);
     return ref::PackHighFirstMsb(ref::BitSerialRemainder(ref::BitsMsbFirst(Bytes(msg, msg + 512)), g));
+}
+
+// The Avaya header page on 2048 + 64-byte pages of 64-page blocks: entry j
+// for blocks starts[j] .. starts[j + 1] - 1 holding lengths[j] blocks, placed
+// where `phys` (the socket's skip walk) puts the logical blocks.
+inline Bytes AvayaHeaderPage(const std::function<uint32_t(uint32_t)>& phys, const uint32_t starts[10],
+                             const uint32_t lengths[9]) {
+    static const char* const names[9] = {"boot1", "boot2", "ctrl", "nvdata", "k0", "k1", "root0", "root1", "AvayaFS"};
+    const uint64_t bsize = 64 * 2048;
+    Bytes want(2112, 0xFF);
+    std::memset(want.data(), 0, 428);
+    const uint8_t magic[8] = {0xAD, 0xF1, 0x05, 0xB0, 0x09, 0x00, 0x00, 0x00};
+    std::memcpy(want.data(), magic, 8);
+    uint64_t start = phys(0) * bsize;
+    for (uint32_t j = 0; j < 9; ++j) {
+        const uint64_t extent = (phys(starts[j + 1] - 1) - start / bsize + 1) * bsize;
+        store_le32(want.data() + 8 + 28 * j, static_cast<uint32_t>(start));
+        store_le32(want.data() + 12 + 28 * j, static_cast<uint32_t>(lengths[j] * bsize));
+        store_le32(want.data() + 16 + 28 * j, static_cast<uint32_t>(extent));
+        std::memcpy(want.data() + 20 + 28 * j, names[j], std::strlen(names[j]));
+        start += extent;
+    }
+    want[2049] = 0x85;
+    want[2050] = 0x19;
+    for (uint32_t q = 0; q < 4; ++q) {
+        const Bytes code = Bch8Ref(want.data() + 512 * q);
+        std::copy(code.begin(), code.end(), want.begin() + 2051 + 16 * q);
+    }
+    return want;
 }
 
 inline bool LogHas(bbmtest::SchemeHarness& h, const std::string& line) {

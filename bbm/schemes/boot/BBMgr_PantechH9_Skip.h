@@ -5,27 +5,20 @@
 // with its Reed-Solomon code.
 #pragma once
 
-#include "bbm/BadBlockMgr.h"
+#include "bbm/BBMgr_Skip.h"
 #include "bbm/common/DutPages.h"
+#include "bbm/common/SocketBlockMaps.h"
 
-class BBMgr_PantechH9_Skip : public BadBlockMgr {
-public:
-    using BadBlockMgr::BadBlockMgr;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
-
-    static constexpr uint32_t kSystemBlockBytes = 16384;
-    static constexpr uint32_t kImagePages = 8;
-    static constexpr uint32_t kImagePageBytes = 2112;
-    static constexpr uint32_t kListRoom = 507;
+// The block counts are the plain skip's; the translation is the partitions' own.
+class BBMgr_PantechH9_Skip : public BBSkipBase {
+    BB_SCHEME_MEMBERS(BBMgr_PantechH9_Skip)
+    using BBSkipBase::BBSkipBase;
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) override;
-    uint32_t NumBlocksProgGet() override;
-    uint32_t NumBlocksReadGet() override;
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM],
                      ImagePageInfo& window) override;
     int BadBlocksReadNotify() override;
-    ~BBMgr_PantechH9_Skip() override;
 
     const uint8_t* SystemBlock(int s) const { return m_system.Page(s); }
     const uint8_t* PageImage(int s) const { return m_image.Page(s); }
@@ -37,6 +30,7 @@ public:
     static const char* const m_OKNFS_SYS_VER;
 
 private:
+    void ReleaseOwned();
     void BMPBufferGenerate();
     void init_system_block(int s);
     void fill_h9_system_parameters(int s);
@@ -54,7 +48,7 @@ private:
     uint32_t m_data2_start = 0;
     uint32_t m_data2_end = 0;
     uint32_t m_count[MAX_SOCKET_NUM][3] = {};
-    bbm::DutPages m_maps;
+    bbm::SocketBlockMaps m_maps;
     bbm::DutPages m_system;
     bbm::DutPages m_image;
 };

@@ -1,18 +1,21 @@
-#include "bbm/BBMgr_PantechH9_Skip.h"
+#include "bbm/schemes/boot/BBMgr_PantechH9_Skip.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBMgr_PantechH9_Skip_code.h"
-#include "bbm/BBSchemeRegistration.h"
 #include "bbm/common/BBSelect.h"
 #include "bbm/common/BBSettings.h"
+#include "bbm/schemes/boot/BBMgr_PantechH9_Skip_code.h"
 #include "core/include/ByteOrder.h"
-#include "platform/ose/ose.h"
+
+BB_DEFINE_SCHEME(BBMgr_PantechH9_Skip, 118, "Pantech Bad Block Management", "..\\BBMgr_PantechH9_Skip")
 
 namespace {
 
-constexpr const char* kFile = "..\\BBMgr_PantechH9_Skip";
+constexpr uint32_t kSystemBlockBytes = 16384;
+constexpr uint32_t kImagePages = 8;
+constexpr uint32_t kImagePageBytes = 2112;
+constexpr uint32_t kListRoom = 507;  // entries of a drive's list
 constexpr uint32_t kData1Start = 384;
 constexpr uint32_t kData2Start = 1024;
 constexpr uint32_t kData2End = 2047;  // exclusive
@@ -42,14 +45,7 @@ const char* const BBMgr_PantechH9_Skip::m_sData2Size = "Pantech_Skip: Data 2 Siz
 const char* const BBMgr_PantechH9_Skip::m_nand_nfs_id = "OKNFS1S0";
 const char* const BBMgr_PantechH9_Skip::m_OKNFS_SYS_VER = "OKNFS_SYS_FAT_100S";
 
-BB_SCHEME_CLASS_CHECK(BBMgr_PantechH9_Skip);
-
-BadBlockMgr* BBMgr_PantechH9_Skip::Construct(BB_SCHEME_PARAMS* params) {
-    return new (ALIGNED_BUF) BBMgr_PantechH9_Skip(BB_SCHEME_ARGS(params), 0);
-}
-
-BBMgr_PantechH9_Skip::~BBMgr_PantechH9_Skip() {
-    dbgprintf("BBMgr_PantechH9_Skip: dtor\n");
+void BBMgr_PantechH9_Skip::ReleaseOwned() {
     m_system.Release(*this);
     m_image.Release(*this);
     m_maps.Release(*this);
@@ -74,10 +70,7 @@ void BBMgr_PantechH9_Skip::Initialize() {
     m_data1_start = kData1Start;
     m_data2_start = kData2Start;
     m_data2_end = kData2End;
-    if (m_maps.Page(0) == nullptr) {
-        m_maps.Ensure(*this, m_dev_blocks * 4, bbm::Source::kHostMemory);
-        m_maps.Fill(0xFF);
-    }
+    m_maps.Ensure(*this, m_dev_blocks, bbm::Source::kHostMemory);
 
     bbm::SelectRange(*this, bbm::kSelectProgram, m_boot_size, m_data1_start - 1, false);
     bbm::SelectRange(*this, bbm::kSelectProgram, m_data1_start + m_data1_size, m_data2_start - 1, false);
@@ -90,21 +83,14 @@ void BBMgr_PantechH9_Skip::Initialize() {
 }
 
 void BBMgr_PantechH9_Skip::BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) {
-    if (logical >= m_dev_blocks || m_maps.Page(0) == nullptr) Raise(40, __LINE__, kFile, nullptr);
+    if (logical >= m_dev_blocks || !m_maps.Present()) Raise(40, __LINE__, kFile, nullptr);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        physical[s] = load_le32(m_maps.Page(s) + 4 * logical);
+        physical[s] = m_maps.Get(s, logical);
         if (physical[s] == NO_BLOCK) {
             Raise(553, __LINE__, kFile, "A bad block (unused) padding sector is being translated.");
         }
     }
 }
-
-uint32_t BBMgr_PantechH9_Skip::NumBlocksProgGet() {
-    const uint32_t room = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0;
-    return m_img_blocks < room ? m_img_blocks : room;
-}
-
-uint32_t BBMgr_PantechH9_Skip::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 void BBMgr_PantechH9_Skip::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                                        uint8_t* pointer[MAX_SOCKET_NUM], ImagePageInfo& window) {
@@ -195,14 +181,13 @@ void BBMgr_PantechH9_Skip::add_bad_block(int s, uint32_t drive, uint32_t block) 
 }
 
 uint32_t BBMgr_PantechH9_Skip::WalkPartition(int s, uint32_t first, uint32_t last, uint32_t from) {
-    uint8_t* map = m_maps.Page(s);
     uint32_t p = from;
     for (uint32_t b = first; b < last; ++b) {
         while (p < m_dev_blocks && IsListed(s, p)) {
             add_bad_block(s, getLogicalPartion(p), p);
             ++p;
         }
-        store_le32(map + 4 * b, p < m_dev_blocks ? p : NO_BLOCK);
+        m_maps.Set(s, b, p < m_dev_blocks ? p : NO_BLOCK);
         ++p;
     }
     return p;
@@ -210,8 +195,7 @@ uint32_t BBMgr_PantechH9_Skip::WalkPartition(int s, uint32_t first, uint32_t las
 
 void BBMgr_PantechH9_Skip::MapBlocks(int s) {
     dbgprintf("MapBlocks Function In Socket Count = %d\n", s);
-    uint8_t* map = m_maps.Page(s);
-    std::memset(map, 0xFF, size_t{m_dev_blocks} * 4);
+    std::memset(m_maps.Bytes(s), 0xFF, size_t{m_dev_blocks} * 4);
     if (WalkPartition(s, 0, m_boot_size, 0) > m_data1_start) Raise(553, __LINE__, kFile, kMapText);
     if (WalkPartition(s, m_data1_start, m_data1_start + m_data1_size, m_data1_start) > m_data2_start) {
         Raise(553, __LINE__, kFile, kMapText);
@@ -237,5 +221,3 @@ void BBMgr_PantechH9_Skip::gen_nand_system_block_image(int s) {
         }
     }
 }
-
-BB_REGISTER_SCHEME(118, "Pantech Bad Block Management", kFile, &BBMgr_PantechH9_Skip::Construct)

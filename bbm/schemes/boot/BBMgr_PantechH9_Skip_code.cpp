@@ -1,4 +1,4 @@
-#include "bbm/BBMgr_PantechH9_Skip_code.h"
+#include "bbm/schemes/boot/BBMgr_PantechH9_Skip_code.h"
 
 #include "bbm/codes/Rs.h"
 

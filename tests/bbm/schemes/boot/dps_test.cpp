@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bbm/tables/SectorLayout528.h"
-#include "tests/bbm/boot/boot_util.h"
+#include "tests/bbm/schemes/boot/boot_util.h"
 
 namespace {
 

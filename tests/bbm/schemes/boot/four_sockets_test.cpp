@@ -11,7 +11,7 @@
 
 #include "bbm/common/BBWalk.h"
 #include "bbm/tables/SectorLayout528.h"
-#include "tests/bbm/boot/boot_util.h"
+#include "tests/bbm/schemes/boot/boot_util.h"
 
 namespace {
 
@@ -178,28 +178,10 @@ TEST(FourSockets, AvayaHeaderByteExact) {
     ASSERT_EQ(h.PowerUp(kBad), 0);
     const auto own = ProgramPass(h, 2);
     ASSERT_EQ(own.size(), 4u);
-    const char* names[9] = {"boot1", "boot2", "ctrl", "nvdata", "k0", "k1", "root0", "root1", "AvayaFS"};
+    uint32_t lengths[9];
+    for (uint32_t j = 0; j < 9; ++j) lengths[j] = (starts[j + 1] - starts[j]) / 2;
     for (int s = 0; s < 4; ++s) {
-        Bytes want(2112, 0xFF);
-        std::memset(want.data(), 0, 428);
-        const uint8_t magic[8] = {0xAD, 0xF1, 0x05, 0xB0, 0x09, 0x00, 0x00, 0x00};
-        std::memcpy(want.data(), magic, 8);
-        uint64_t start = uint64_t{Walk(h, s, 0)} * (64 * 2048);
-        for (uint32_t j = 0; j < 9; ++j) {
-            const uint64_t bsize = 64 * 2048;
-            const uint64_t extent = (Walk(h, s, starts[j + 1] - 1) - start / bsize + 1) * bsize;
-            PutLe32(want, 8 + 28 * j, static_cast<uint32_t>(start));
-            PutLe32(want, 12 + 28 * j, static_cast<uint32_t>((starts[j + 1] - starts[j]) / 2 * bsize));
-            PutLe32(want, 16 + 28 * j, static_cast<uint32_t>(extent));
-            std::memcpy(want.data() + 20 + 28 * j, names[j], std::strlen(names[j]));
-            start += extent;
-        }
-        want[2049] = 0x85;
-        want[2050] = 0x19;
-        for (uint32_t q = 0; q < 4; ++q) {
-            const Bytes code = Bch8Ref(want.data() + 512 * q);
-            std::copy(code.begin(), code.end(), want.begin() + 2051 + 16 * q);
-        }
+        const Bytes want = AvayaHeaderPage([&](uint32_t lb) { return Walk(h, s, lb); }, starts, lengths);
         const auto it = own.find(Key{s, Walk(h, s, 0), 0});
         ASSERT_NE(it, own.end()) << s;
         EXPECT_EQ(ToHexOf(it->second), ToHexOf(want)) << s;

@@ -2,9 +2,9 @@
 // four highest good blocks, with the gap below the boot area left out.
 #include <gtest/gtest.h>
 
-#include "bbm/BBMgr_Skip_MX31.h"
+#include "bbm/schemes/boot/BBMgr_Skip_MX31.h"
 #include "bbm/tables/SectorLayout528.h"
-#include "tests/bbm/boot/boot_util.h"
+#include "tests/bbm/schemes/boot/boot_util.h"
 
 namespace {
 

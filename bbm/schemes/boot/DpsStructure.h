@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+
+#include "bbm/BadBlockMgr.h"
 
 namespace bbm {
 
@@ -20,5 +23,12 @@ struct DpsStructure {
     // Word A of an entry the target does not use.
     static constexpr uint32_t kUnusedA = 255;
 };
+
+// 40 for a block number of the structure that names no block of the image.
+[[noreturn]] inline void RaiseBootBlockNumber(const BadBlockMgr& mgr, uint32_t block, uint16_t line) {
+    char msg[80];
+    std::snprintf(msg, sizeof msg, "Block number %d in boot structure exceeds device", static_cast<int>(block));
+    mgr.Raise(40, line, mgr.SchemeFile(), msg);
+}
 
 }  // namespace bbm

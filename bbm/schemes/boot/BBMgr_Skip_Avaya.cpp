@@ -1,19 +1,21 @@
-#include "bbm/BBMgr_Skip_Avaya.h"
+#include "bbm/schemes/boot/BBMgr_Skip_Avaya.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBSchemeRegistration.h"
+#include "bbm/codes/Bch8Spare_code.h"
 #include "bbm/common/BBAlloc.h"
 #include "bbm/common/BBSelect.h"
 #include "bbm/common/BBSettings.h"
-#include "bbm/codes/Bch8Spare_code.h"
+#include "bbm/common/BBWalk.h"
 #include "core/include/ByteOrder.h"
-#include "platform/ose/ose.h"
+
+// The destructor's line is the plain skip's, then the plain skip's own, as it always has been.
+BB_DEFINE_SCHEME_AS(BBMgr_Skip_Avaya, "BBMgr_Skip: dtor\nBBMgr_Skip: dtor\n", 267, "Skip Avaya",
+                    "..\\BBMgr_Skip_Avaya")
 
 namespace {
 
-constexpr const char* kFile = "..\\BBMgr_Skip_Avaya";
 constexpr uint32_t kMagic = 0xB005F1ADu;
 constexpr uint32_t kHeaderAlloc = 1812;
 constexpr uint32_t kHeadersBytes = 4 * BBMgr_Skip_Avaya::kHeaderBytes;
@@ -44,25 +46,16 @@ void bch_ecc(const uint8_t* data, uint8_t* parity) {
 
 }  // namespace
 
-BB_SCHEME_CLASS_CHECK(BBMgr_Skip_Avaya);
-
-BadBlockMgr* BBMgr_Skip_Avaya::Construct(BB_SCHEME_PARAMS* params) {
-    return new (ALIGNED_BUF) BBMgr_Skip_Avaya(BB_SCHEME_ARGS(params), 0);
-}
-
-BBMgr_Skip_Avaya::~BBMgr_Skip_Avaya() {
+void BBMgr_Skip_Avaya::ReleaseOwned() {
     m_pages.Release(*this);
     bbm::ReleaseBytes(*this, m_header_p, bbm::Source::kHostMemory);
     m_header_p = nullptr;
-    dbgprintf("BBMgr_Skip: dtor\n");
 }
 
-uint32_t BBMgr_Skip_Avaya::NumBlocksProgGet() {
-    const uint32_t room = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0;
-    return m_img_blocks < room ? m_img_blocks : room;
+// The plain skip's walk, whose errors name the plain skip's file.
+void BBMgr_Skip_Avaya::BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM], uint32_t start) {
+    bbm::WalkAnyDut(*this, logical, physical, start, "..\\BBMgr_Skip", __LINE__);
 }
-
-uint32_t BBMgr_Skip_Avaya::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 void BBMgr_Skip_Avaya::Initialize() {
     BadBlockMgr::Initialize();
@@ -197,5 +190,3 @@ void BBMgr_Skip_Avaya::BuildPage(int s) {
     sp[2] = 0x19;
     for (uint32_t q = 0; q < 4; ++q) bch_ecc(page + q * (main / 4), sp + 3 + q * (spare / 4));
 }
-
-BB_REGISTER_SCHEME(267, "Skip Avaya", kFile, &BBMgr_Skip_Avaya::Construct)

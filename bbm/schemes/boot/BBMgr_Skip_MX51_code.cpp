@@ -1,4 +1,4 @@
-#include "bbm/BBMgr_Skip_MX51_code.h"
+#include "bbm/schemes/boot/BBMgr_Skip_MX51_code.h"
 
 #include "bbm/codes/Bch.h"
 

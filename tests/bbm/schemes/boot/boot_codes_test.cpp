@@ -1,11 +1,11 @@
 // The sector layouts, the two-bit map and the boot schemes' own code forms.
 #include <gtest/gtest.h>
 
-#include "bbm/BBMgr_PantechH9_Skip_code.h"
-#include "bbm/BBMgr_Skip_MX51_code.h"
+#include "bbm/schemes/boot/BBMgr_PantechH9_Skip_code.h"
+#include "bbm/schemes/boot/BBMgr_Skip_MX51_code.h"
 #include "bbm/tables/Bbt2Map.h"
 #include "bbm/tables/SectorLayout528.h"
-#include "tests/bbm/boot/boot_util.h"
+#include "tests/bbm/schemes/boot/boot_util.h"
 
 namespace {
 

@@ -1,24 +1,22 @@
-#include "bbm/BBMgr_Skip_iMX51_2Kpage.h"
+#include "bbm/schemes/boot/BBMgr_Skip_iMX51_2Kpage.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBMgr_Skip_MX51_code.h"
-#include "bbm/BBSchemeRegistration.h"
 #include "bbm/common/BBAlloc.h"
 #include "bbm/common/BBCapacity.h"
 #include "bbm/common/BBSelect.h"
 #include "bbm/common/BBSettings.h"
-#include "bbm/common/BBWalk.h"
+#include "bbm/schemes/boot/BBMgr_Skip_MX51_code.h"
 #include "bbm/tables/Bbt2Map.h"
-#include "core/include/ByteOrder.h"
-#include "platform/ose/ose.h"
+
+// The base's debug line follows the scheme's own, as it always has.
+BB_DEFINE_SCHEME_AS(BBMgr_Skip_iMX51_2Kpage, "BBMgr_Skip_iMX51_2Kpage: dtor\nBBMgr_Skip: dtor\n", 197,
+                    "Skip_iMX51_2Kpage", "..\\BBMgr_Skip_iMX51_2Kpage")
 
 namespace {
 
-constexpr const char* kFile = "..\\BBMgr_Skip_iMX51_2Kpage";
 constexpr const char* kPageSizeText = "BBM Skip_iMX51_2Kpage only support device with 2048 bytes page size.";
-constexpr uint32_t kMainBytes = 2048;
 constexpr uint32_t kMapBytes = 512;  // two bits for each of 2048 blocks
 constexpr uint32_t kCodedBytes = 520;
 constexpr uint8_t kMirrorSig[8] = {'1', 't', 'b', 'B', 0x01, 0xFF, 0xFF, 0xFF};
@@ -32,49 +30,22 @@ constexpr uint8_t kMainSig[8] = {'B', 'b', 't', '0', 0x01, 0xFF, 0xFF, 0xFF};
 
 }  // namespace
 
-BB_SCHEME_CLASS_CHECK(BBMgr_Skip_iMX51_2Kpage);
-
-BBMgr_Skip_iMX51_2Kpage::BBMgr_Skip_iMX51_2Kpage(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk,
-                                                 uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                                                 FlashProgAPI* flashapi_p, uint8_t data_width,
-                                                 uint32_t die_area_start, uint32_t die_image_start,
-                                                 uint32_t die_area_end, uint32_t die_image_end,
-                                                 uint32_t whole_max_bytes, uint32_t bb_mark_offset)
-    : BBMgr_Skip(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p, data_width,
-                 die_area_start, die_image_start, die_area_end, die_image_end, whole_max_bytes, bb_mark_offset),
-      m_main_bytes(m_mainarea_sz_bytes),
-      m_spare_bytes(m_spare_sz_bytes),
-      m_page_bytes(m_page_sz_bytes),
-      m_block_bytes(m_page_sz_bytes * m_pages_per_blk),
-      m_limit{NO_BLOCK, NO_BLOCK, NO_BLOCK, NO_BLOCK},
-      m_partitions(0),
-      m_start{},
-      m_end{},
-      m_length{},
-      m_size{},
-      m_table_p(nullptr) {
+BBMgr_Skip_iMX51_2Kpage::BBMgr_Skip_iMX51_2Kpage(const BB_SCHEME_PARAMS& p) : MxMapScheme(p) {
     uint32_t v = 0;
-    if (m_flashapi_p != nullptr && m_flashapi_p->SFValueGet("Bad Block Marker Offset", &v)) {
-        // The mark must lie inside the spare area.
-        if (v >= m_spare_bytes) Raise(553, __LINE__, kFile, "Invalid setting for \"BB Marker Offset\"");
-        m_bb_mark_offset = v;
-    }
+    if (!MarkOffsetSetting(&v)) return;
+    // The mark must lie inside the spare area.
+    if (v >= m_spare_sz_bytes) BadMarkOffset(__LINE__);
+    m_bb_mark_offset = v;
 }
 
-BadBlockMgr* BBMgr_Skip_iMX51_2Kpage::Construct(BB_SCHEME_PARAMS* params) {
-    return new (ALIGNED_BUF) BBMgr_Skip_iMX51_2Kpage(BB_SCHEME_ARGS(params), 0);
-}
-
-BBMgr_Skip_iMX51_2Kpage::~BBMgr_Skip_iMX51_2Kpage() {
-    dbgprintf("BBMgr_Skip_iMX51_2Kpage: dtor\n");
+void BBMgr_Skip_iMX51_2Kpage::ReleaseOwned() {
     m_pages.Release(*this);
     bbm::ReleaseBytes(*this, m_table_p, bbm::Source::kHostMemory);
     m_table_p = nullptr;
-    m_maps.Release(*this);
 }
 
 uint8_t* BBMgr_Skip_iMX51_2Kpage::Table(int s, uint32_t copy) const {
-    return m_table_p + (uint64_t{static_cast<uint32_t>(s)} * 2 + copy) * m_page_bytes;
+    return m_table_p + (uint64_t{static_cast<uint32_t>(s)} * 2 + copy) * m_page_sz_bytes;
 }
 
 const uint8_t* BBMgr_Skip_iMX51_2Kpage::TablePage(int s, uint32_t copy) const {
@@ -83,7 +54,7 @@ const uint8_t* BBMgr_Skip_iMX51_2Kpage::TablePage(int s, uint32_t copy) const {
 
 // Both pages of every socket for an empty map: signature and code.
 void BBMgr_Skip_iMX51_2Kpage::EmptyTables() {
-    std::memset(m_table_p, 0xFF, size_t{2} * MAX_SOCKET_NUM * m_page_bytes);
+    std::memset(m_table_p, 0xFF, size_t{2} * MAX_SOCKET_NUM * m_page_sz_bytes);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         std::memcpy(Table(s, 0) + kMapBytes, kMirrorSig, sizeof kMirrorSig);
         std::memcpy(Table(s, 1) + kMapBytes, kMainSig, sizeof kMainSig);
@@ -91,11 +62,10 @@ void BBMgr_Skip_iMX51_2Kpage::EmptyTables() {
     }
 }
 
-void BBMgr_Skip_iMX51_2Kpage::Initialize() {
-    BadBlockMgr::Initialize();
+void BBMgr_Skip_iMX51_2Kpage::ReadPartitions() {
     const uint32_t n = bbm::Required(*this, "SMP Partition Number", __LINE__, kFile);
     bbm::InRange(*this, "SMP Partition Number", n, 1, kMaxPartitions, kFile, __LINE__);
-    const uint64_t bsize = uint64_t{m_pages_per_blk} * m_main_bytes;
+    const uint64_t bsize = uint64_t{m_pages_per_blk} * m_mainarea_sz_bytes;
     if (bsize == 0) Raise(553, __LINE__, kFile, "Not supported NAND GEOMETRY ");
     for (uint32_t i = 0; i < n; ++i) {
         char start_name[40];
@@ -122,19 +92,17 @@ void BBMgr_Skip_iMX51_2Kpage::Initialize() {
         m_size[i] = static_cast<uint32_t>(size);
     }
     m_partitions = n;
-    if (m_main_bytes != kMainBytes) {
-        dbgprintf("%s\n", kPageSizeText);
-        m_flashapi_p->EvtLogPost(kPageSizeText);
-        Raise(40, __LINE__, kFile, kPageSizeText);
-    }
+}
+
+void BBMgr_Skip_iMX51_2Kpage::Initialize() {
+    BadBlockMgr::Initialize();
+    ReadPartitions();
+    if (m_mainarea_sz_bytes != 2048) RefusePageSize(kPageSizeText, __LINE__);
     // The map bytes cover 2048 blocks; the page must hold map, signature and code.
-    if (m_dev_blocks > 4 * kMapBytes || m_dev_blocks < 2 || m_page_bytes < kCodedBytes + 8) {
+    if (m_dev_blocks > 4 * kMapBytes || m_dev_blocks < 2 || m_page_sz_bytes < kCodedBytes + 8) {
         Raise(553, __LINE__, kFile, "Not supported NAND GEOMETRY ");
     }
-    if (m_maps.Page(0) == nullptr) {
-        m_maps.Ensure(*this, m_dev_blocks * 4, bbm::Source::kHostMemory);
-        m_maps.Fill(0xFF);
-    }
+    EnsureMaps();
 
     for (uint32_t i = 0; i < m_partitions; ++i) {
         if (m_length[i] > 0) {
@@ -147,25 +115,12 @@ void BBMgr_Skip_iMX51_2Kpage::Initialize() {
     bbm::SelectCommit(*this);
 
     if (m_table_p == nullptr) {
-        m_table_p = bbm::AllocBytes(*this, 2 * MAX_SOCKET_NUM * m_page_bytes, bbm::Source::kHostMemory);
+        m_table_p = bbm::AllocBytes(*this, 2 * MAX_SOCKET_NUM * m_page_sz_bytes, bbm::Source::kHostMemory);
         if (m_table_p == nullptr) Raise(553, __LINE__, kFile, bbm::kNoMemoryText);
     }
     EmptyTables();
-    m_pages.Ensure(*this, m_page_bytes, bbm::Source::kHostMemory, bbm::kNoMemoryText);
+    m_pages.Ensure(*this, m_page_sz_bytes, bbm::Source::kHostMemory, bbm::kNoMemoryText);
 }
-
-uint32_t BBMgr_Skip_iMX51_2Kpage::MapGet(int s, uint32_t logical) const {
-    if (logical >= m_dev_blocks || m_maps.Page(s) == nullptr) return NO_BLOCK;
-    return load_le32(m_maps.Page(s) + 4 * logical);
-}
-
-void BBMgr_Skip_iMX51_2Kpage::BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) {
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) physical[s] = MapGet(s, logical);
-}
-
-uint32_t BBMgr_Skip_iMX51_2Kpage::NumBlocksProgGet() { return m_dev_blocks; }
-
-uint32_t BBMgr_Skip_iMX51_2Kpage::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 void BBMgr_Skip_iMX51_2Kpage::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                                           uint8_t* pointer[MAX_SOCKET_NUM], ImagePageInfo& window) {
@@ -179,18 +134,9 @@ void BBMgr_Skip_iMX51_2Kpage::PageDataGet(uint32_t block, uint32_t page, DATA_MO
 int BBMgr_Skip_iMX51_2Kpage::BadBlocksReadNotify() {
     const int r = BadBlockMgr::BadBlocksReadNotify();
     if (r != 0) return r;
-    m_maps.Fill(0xFF);
+    // The skip area stays below the lower table block.
+    FillMaps(2, m_limit);
     const uint32_t skip_blocks = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0;
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        uint8_t* map = m_maps.Page(s);
-        const uint32_t top = bbm::NthGoodDown(*this, s, 0, m_dev_blocks - 1, 0);
-        const uint32_t below = bbm::NthGoodDown(*this, s, 1, m_dev_blocks - 1, 0);
-        // The skip area stays below the lower table block.
-        m_limit[s] = below;
-        for (uint32_t lb = 0; lb < skip_blocks; ++lb) store_le32(map + 4 * lb, bbm::WalkOrNone(*this, s, lb, 0, below));
-        store_le32(map + 4 * (m_dev_blocks - 2), below);
-        store_le32(map + 4 * (m_dev_blocks - 1), top);
-    }
     bbm::FailTally tally;
     if (skip_blocks > 0) bbm::CapacityCheck(*this, tally, 0, skip_blocks - 1, m_limit, skip_blocks + 2);
 
@@ -209,5 +155,3 @@ int BBMgr_Skip_iMX51_2Kpage::BadBlocksReadNotify() {
     }
     return tally.result;
 }
-
-BB_REGISTER_SCHEME(197, "Skip_iMX51_2Kpage", kFile, &BBMgr_Skip_iMX51_2Kpage::Construct)

@@ -8,27 +8,26 @@
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/common/DutPages.h"
 
-class BBMgr_Skip_Avaya : public BBMgr_Skip {
-public:
-    using BBMgr_Skip::BBMgr_Skip;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
+class BBMgr_Skip_Avaya : public BBSkipBase {
+    BB_SCHEME_MEMBERS(BBMgr_Skip_Avaya)
+    using BBSkipBase::BBSkipBase;
 
     static constexpr uint32_t kPartitions = 16;
     static constexpr uint32_t kHeaderBytes = 428;
     static constexpr uint32_t kHeaderEntries = 9;
 
     void Initialize() override;
-    uint32_t NumBlocksProgGet() override;
-    uint32_t NumBlocksReadGet() override;
+    using BBSkipBase::BlockNumTranslate;
+    void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM], uint32_t start) override;
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM],
                      ImagePageInfo& window) override;
     int BadBlocksReadNotify() override;
-    ~BBMgr_Skip_Avaya() override;
 
     const uint8_t* HeaderPage(int s) const { return m_pages.Page(s); }
     uint32_t GapBlocks(uint32_t n) const { return n < kPartitions ? m_gap[n] : 0; }
 
 private:
+    void ReleaseOwned();
     bool Used(uint32_t n) const { return m_start[n] != NO_BLOCK; }
     void GenerateHead();
     void BuildPage(int s);

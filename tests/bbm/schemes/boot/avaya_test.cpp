@@ -2,9 +2,9 @@
 // header that replaces page 0 of logical block 0 on each socket.
 #include <gtest/gtest.h>
 
-#include "bbm/BBMgr_Skip_Avaya.h"
+#include "bbm/schemes/boot/BBMgr_Skip_Avaya.h"
 #include "bbm/common/BBWalk.h"
-#include "tests/bbm/boot/boot_util.h"
+#include "tests/bbm/schemes/boot/boot_util.h"
 
 namespace {
 
