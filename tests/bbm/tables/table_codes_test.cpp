@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "bbm/BBMgr_Motorola_NAND.h"
-#include "bbm/BBMgr_Skip_HCC_EFFS.h"
-#include "bbm/BBMgr_Skip_PalmOne.h"
-#include "bbm/BBMgr_Voicemate2.h"
+#include "bbm/schemes/table_page/BBMgr_Motorola_NAND.h"
+#include "bbm/schemes/table_page/BBMgr_Skip_HCC_EFFS.h"
+#include "bbm/schemes/table_page/BBMgr_Skip_PalmOne.h"
+#include "bbm/schemes/table_page/BBMgr_Voicemate2.h"
 #include "bbm/tables/SgBbtTables.h"
 #include "tests/bbm/codes/code_reference.h"
 

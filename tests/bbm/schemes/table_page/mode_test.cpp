@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#include "bbm/BBMgr_MODE4.h"
-#include "bbm/BBMgr_MODE5.h"
+#include "bbm/schemes/table_page/BBMgr_MODE4.h"
+#include "bbm/schemes/table_page/BBMgr_MODE5.h"
 #include "tests/bbm/codes/code_reference.h"
-#include "tests/bbm/tables/TablesTestUtil.h"
+#include "tests/bbm/schemes/table_page/TablesTestUtil.h"
 
 namespace {
 
@@ -106,12 +106,10 @@ TEST_P(Techsonic, FourSocketsGetTheirOwnTablePagesAndTheShiftedImage) {
 TEST_P(Techsonic, PageWorkedValues) {
     const Variant v = GetParam();
     auto h = Make(Device(40), Sel(v.id));
-    auto& s = static_cast<BBMgr_Skip&>(h->Build());
+    auto& s = static_cast<bbm::TechsonicTablePage&>(h->Build());
     ASSERT_EQ(h->PowerUp({{5, 0x1}, {300, 0x1}}), 0);
-    const uint8_t* p0 = v.id == 53 ? static_cast<BBMgr_MODE4&>(s).TablePages().Page(0)
-                                   : static_cast<BBMgr_MODE5&>(s).TablePages().Page(0);
-    const uint8_t* p1 = v.id == 53 ? static_cast<BBMgr_MODE4&>(s).TablePages().Page(1)
-                                   : static_cast<BBMgr_MODE5&>(s).TablePages().Page(1);
+    const uint8_t* p0 = s.TablePages().Page(0);
+    const uint8_t* p1 = s.TablePages().Page(1);
     if (v.id == 53) {
         EXPECT_EQ(Hex(p0 + 16, 7), "03 00 00 05 00 2C 01");
         EXPECT_EQ(Hex(p1 + 16, 4), "01 00 00 FF");

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "bbm/BBMgr_Skip_PalmOne.h"
+#include "bbm/schemes/table_page/BBMgr_Skip_PalmOne.h"
 #include "tests/bbm/codes/code_reference.h"
-#include "tests/bbm/tables/TablesTestUtil.h"
+#include "tests/bbm/schemes/table_page/TablesTestUtil.h"
 
 namespace {
 

@@ -1,17 +1,14 @@
-#include "bbm/BBMgr_Skip_PalmOne.h"
+#include "bbm/schemes/table_page/BBMgr_Skip_PalmOne.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBSchemeRegistration.h"
 #include "bbm/codes/Crc.h"
-#include "bbm/common/BBWalk.h"
 #include "core/include/ByteOrder.h"
-#include "platform/ose/ose.h"
+
+BB_DEFINE_SCHEME(BBMgr_Skip_PalmOne, 39, "Skip PalmOne", "..\\BBMgr_Skip_PalmOne")
 
 namespace {
-
-constexpr const char* kFile = "..\\BBMgr_Skip_PalmOne";
 
 Crc& Bzip2() {
     static Crc crc;
@@ -20,26 +17,7 @@ Crc& Bzip2() {
 
 }  // namespace
 
-BB_SCHEME_CLASS_CHECK(BBMgr_Skip_PalmOne);
-
-BBMgr_Skip_PalmOne::BBMgr_Skip_PalmOne(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk,
-                                       uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                                       FlashProgAPI* flashapi_p, uint8_t data_width, uint32_t die_area_start,
-                                       uint32_t die_image_start, uint32_t die_area_end, uint32_t die_image_end,
-                                       uint32_t whole_max_bytes, uint32_t bb_mark_offset)
-    : BadBlockMgr(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p, data_width,
-                  die_area_start, die_image_start, die_area_end, die_image_end, whole_max_bytes, bb_mark_offset),
-      m_table_count{0, 0, 0, 0},
-      m_sig_start(0),
-      m_sig_end(0),
-      m_crc_after_spare0(false) {}
-
-BadBlockMgr* BBMgr_Skip_PalmOne::Construct(BB_SCHEME_PARAMS* params) {
-    return new (ALIGNED_BUF) BBMgr_Skip_PalmOne(BB_SCHEME_ARGS(params), 0);
-}
-
-BBMgr_Skip_PalmOne::~BBMgr_Skip_PalmOne() {
-    dbgprintf("BBMgr_Skip_PalmOne: dtor\n");
+void BBMgr_Skip_PalmOne::ReleaseOwned() {
     m_table_page_p.Release(*this);
     m_table_entries_p.Release(*this);
 }
@@ -74,17 +52,6 @@ void BBMgr_Skip_PalmOne::Initialize() {
     BadBlockMgr::Initialize();
 }
 
-uint32_t BBMgr_Skip_PalmOne::NumBlocksProgGet() {
-    const uint32_t room = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0;
-    return m_img_blocks < room ? m_img_blocks : room;
-}
-
-uint32_t BBMgr_Skip_PalmOne::NumBlocksReadGet() { return NumBlocksProgGet(); }
-
-void BBMgr_Skip_PalmOne::BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) {
-    bbm::WalkAnyDut(*this, logical, physical, 0, kFile, __LINE__);
-}
-
 void BBMgr_Skip_PalmOne::BuildTablePage(int s) {
     uint8_t* page = m_table_page_p.Page(s);
     const uint8_t* entries = m_table_entries_p.Page(s);
@@ -99,14 +66,12 @@ void BBMgr_Skip_PalmOne::BuildTablePage(int s) {
     store_le32(page + (m_crc_after_spare0 ? main + 1 : main / 4 * 4), crc);
 }
 
-void BBMgr_Skip_PalmOne::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
-                                     uint8_t* pointer[MAX_SOCKET_NUM], ImagePageInfo& window) {
-    if (block == 0 && page == kTablePage) {
-        for (int s = 0; s < MAX_SOCKET_NUM; ++s) BuildTablePage(s);
-        m_table_page_p.HandOut(mode, pointer);
-        return;
-    }
-    BadBlockMgr::PageDataGet(block, page, mode, pointer, window);
+bool BBMgr_Skip_PalmOne::OwnPage(uint32_t block, uint32_t page, DATA_MODE_E& mode,
+                                 uint8_t* pointer[MAX_SOCKET_NUM]) {
+    if (block != 0 || page != kTablePage) return false;
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) BuildTablePage(s);
+    m_table_page_p.HandOut(mode, pointer);
+    return true;
 }
 
 void BBMgr_Skip_PalmOne::MapBlocks(bbm::FailTally& tally) {
@@ -138,5 +103,3 @@ int BBMgr_Skip_PalmOne::BadBlocksReadNotify() {
     // The host's answer to the early-block report counts like the base's.
     return r != 0 ? r : tally.result;
 }
-
-BB_REGISTER_SCHEME(39, "Skip PalmOne", kFile, &BBMgr_Skip_PalmOne::Construct)

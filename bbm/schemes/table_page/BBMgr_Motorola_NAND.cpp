@@ -1,20 +1,19 @@
-#include "bbm/BBMgr_Motorola_NAND.h"
+#include "bbm/schemes/table_page/BBMgr_Motorola_NAND.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/BBSchemeRegistration.h"
 #include "bbm/codes/HammingParts.h"
 #include "bbm/common/BBSelect.h"
 #include "bbm/common/BBSettings.h"
 #include "bbm/common/BBWalk.h"
 #include "bbm/tables/Bbt2Map.h"
 #include "core/include/ByteOrder.h"
-#include "platform/ose/ose.h"
+
+BB_DEFINE_SCHEME(BBMgr_Motorola_NAND, 174, "Motorola NAND", "..\\BBMgr_Motorola_NAND")
 
 namespace {
 
-constexpr const char* kFile = "..\\BBMgr_Motorola_NAND";
 constexpr uint32_t kMarkCodes = 64;
 constexpr uint32_t kCodeSpare = 40;
 constexpr const char* const kMarkers[BBMgr_Motorola_NAND::kTables] = {"fN0i", "bB0t", "t1Bb", "bB0m", "m1Bb"};
@@ -36,33 +35,6 @@ void ECC_Hamming_3BYTE(const uint8_t* data512, uint32_t word_bytes, uint8_t out[
                                   (h.cp(5) << 2) | (h.cp(3) << 1) | h.cp(1));
     out[2] = static_cast<uint8_t>((x(7) << 7) | (x(6) << 6) | (x(5) << 5) | (x(4) << 4) | (y(7) << 3) |
                                   (y(6) << 2) | (y(5) << 1) | y(4));
-}
-
-BB_SCHEME_CLASS_CHECK(BBMgr_Motorola_NAND);
-
-BBMgr_Motorola_NAND::BBMgr_Motorola_NAND(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk,
-                                         uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                                         FlashProgAPI* flashapi_p, uint8_t data_width, uint32_t die_area_start,
-                                         uint32_t die_image_start, uint32_t die_area_end, uint32_t die_image_end,
-                                         uint32_t whole_max_bytes, uint32_t bb_mark_offset)
-    : BadBlockMgr(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p, data_width,
-                  die_area_start, die_image_start, die_area_end, die_image_end, whole_max_bytes, bb_mark_offset),
-      m_logical_blocks(img_blocks > blk_bad_max ? img_blocks - blk_bad_max : 0),
-      m_bbt_pages(0),
-      m_bbm_pages(0),
-      m_marker_len(4),
-      m_last_data(dev_blocks > blk_bad_max ? dev_blocks - blk_bad_max - 1 : 0) {}
-
-BadBlockMgr* BBMgr_Motorola_NAND::Construct(BB_SCHEME_PARAMS* params) {
-    return new (ALIGNED_BUF) BBMgr_Motorola_NAND(BB_SCHEME_ARGS(params), 0);
-}
-
-BBMgr_Motorola_NAND::~BBMgr_Motorola_NAND() {
-    dbgprintf("BBMgr_Motorola_NAND: dtor\n");
-    m_bbt.Release(*this);
-    m_bbm.Release(*this);
-    m_blank.Release(*this);
-    m_mark.Release(*this);
 }
 
 void BBMgr_Motorola_NAND::Initialize() {
@@ -111,17 +83,6 @@ void BBMgr_Motorola_NAND::Initialize() {
         }
     }
 }
-
-uint32_t BBMgr_Motorola_NAND::NumBlocksProgGet() {
-    const uint32_t room = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0;
-    return m_img_blocks < room ? m_img_blocks : room;
-}
-
-uint32_t BBMgr_Motorola_NAND::NumBlocksReadGet() { return NumBlocksProgGet(); }
-
-int BBMgr_Motorola_NAND::HasSpecialBBmark() { return 1; }
-
-uint16_t* BBMgr_Motorola_NAND::GetSpecialBBmark() { return m_mark.Codes(); }
 
 void BBMgr_Motorola_NAND::BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) {
     const uint32_t first_table = FirstTableLogical();
@@ -231,13 +192,10 @@ void BBMgr_Motorola_NAND::InsertTableMarker(uint8_t* page, uint32_t table) {
     std::memcpy(spare + m_spare_sz_bytes - m_marker_len, kMarkers[table], m_marker_len);
 }
 
-void BBMgr_Motorola_NAND::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
-                                      uint8_t* pointer[MAX_SOCKET_NUM], ImagePageInfo& window) {
+bool BBMgr_Motorola_NAND::OwnPage(uint32_t block, uint32_t page, DATA_MODE_E& mode,
+                                  uint8_t* pointer[MAX_SOCKET_NUM]) {
     const uint32_t first_table = FirstTableLogical();
-    if (block < first_table || block >= m_logical_blocks) {
-        BadBlockMgr::PageDataGet(block, page, mode, pointer, window);
-        return;
-    }
+    if (block < first_table || block >= m_logical_blocks) return false;
     const uint32_t table = block - first_table;
     const bool map = table >= 3;
     const uint32_t pages = map ? m_bbm_pages : m_bbt_pages;
@@ -255,6 +213,7 @@ void BBMgr_Motorola_NAND::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E
         if (page == 0) InsertTableMarker(p, table);
         pointer[s] = p;
     }
+    return true;
 }
 
 int BBMgr_Motorola_NAND::BadBlocksReadNotify() {
@@ -273,4 +232,9 @@ int BBMgr_Motorola_NAND::BadBlocksReadNotify() {
     return r != 0 ? r : tally.result;
 }
 
-BB_REGISTER_SCHEME(174, "Motorola NAND", kFile, &BBMgr_Motorola_NAND::Construct)
+void BBMgr_Motorola_NAND::ReleaseOwned() {
+    m_bbt.Release(*this);
+    m_bbm.Release(*this);
+    m_blank.Release(*this);
+    m_mark.Release(*this);
+}

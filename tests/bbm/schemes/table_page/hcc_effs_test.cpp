@@ -2,9 +2,9 @@
 // EFFS list page.
 #include <gtest/gtest.h>
 
-#include "bbm/BBMgr_Skip_HCC_EFFS.h"
+#include "bbm/schemes/table_page/BBMgr_Skip_HCC_EFFS.h"
 #include "tests/bbm/codes/code_reference.h"
-#include "tests/bbm/tables/TablesTestUtil.h"
+#include "tests/bbm/schemes/table_page/TablesTestUtil.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "bbm/Voicemate2Layout.h"
+#include "bbm/schemes/table_page/Voicemate2Layout.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,25 +23,35 @@ uint32_t Voicemate2Ecc(const uint8_t* data, uint32_t n) {
 
 namespace {
 
-// Runs of consecutive good blocks stay below the fixed block the gap after them leads to.
-constexpr uint32_t kRunCeil51 = 192;
-constexpr uint32_t kRunCeil65 = 128;
 constexpr uint32_t kMgmtEcc1 = 124;
 constexpr uint32_t kMgmtEcc2 = 252;
+// The blocks of each region held in the work space, from its base.
+constexpr uint32_t kRegionHeld[6] = {0, 1, 2, 3, 68, 69};
+
+uint32_t Plus(uint32_t v, uint32_t k) { return v == NO_BLOCK ? NO_BLOCK : v + k; }
 
 }  // namespace
 
 uint32_t Voicemate2Layout::RegionBase(const BadBlockMgr& mgr, uint32_t m) const {
-    const uint32_t d = mgr.DevBlocks();
-    return m_variant == kV51 ? d - 1524 + kRegionBlocks * m : d - kRegionBlocks * m_regions + kRegionBlocks * m;
+    return RegionsEnd(mgr) - kRegionBlocks * m_regions + kRegionBlocks * m;
 }
 
 uint32_t Voicemate2Layout::MinDevBlocks() const {
-    return m_variant == kV51 ? 2037 : 449 + kRegionBlocks * m_regions;
+    return m_v.area_starts[Voicemate2Variant::kAreas - 1] + m_v.tail + kRegionBlocks * m_regions;
 }
 
-uint8_t* Voicemate2Layout::Slot(const BadBlockMgr&, uint32_t i) const {
-    return m_work_space_p + uint64_t{i} * m_wb;
+uint32_t Voicemate2Layout::RunsEnd() const {
+    uint32_t end = kMgmtBlock;
+    for (uint32_t k = 0; k < m_v.runs; ++k) end += m_v.run_lengths[k];
+    return end;
+}
+
+uint32_t Voicemate2Layout::AreasIndex() const {
+    // Indices 0 and 1, each run's start (and end, for more than one block),
+    // then the last run's end once more.
+    uint32_t i = 2;
+    for (uint32_t k = 0; k < m_v.runs; ++k) i += m_v.run_lengths[k] > 1 ? 2 : 1;
+    return i + 1;
 }
 
 void Voicemate2Layout::AddHeld(uint32_t block, uint32_t src, const uint32_t copy[MAX_SOCKET_NUM]) {
@@ -57,11 +67,6 @@ const Voicemate2Layout::Held* Voicemate2Layout::FindHeld(uint32_t block) const {
         if (m_held[i].block == block) return &m_held[i];
     }
     return nullptr;
-}
-
-uint8_t* Voicemate2Layout::HeldCopy(const BadBlockMgr& mgr, uint32_t block, int s) const {
-    const Held* h = FindHeld(block);
-    return h != nullptr && m_work_space_p != nullptr ? Slot(mgr, h->copy_slot[s]) : nullptr;
 }
 
 void Voicemate2Layout::Initialize(BadBlockMgr& mgr, const char* file) {
@@ -85,21 +90,14 @@ void Voicemate2Layout::Initialize(BadBlockMgr& mgr, const char* file) {
 
     m_held_count = 0;
     uint32_t copy[MAX_SOCKET_NUM];
-    if (m_variant == kV51) {
+    for (uint32_t t = 0; t < m_v.run_table_count; ++t) {
+        const Voicemate2Variant::RunTable& rt = m_v.run_tables[t];
         for (uint32_t k = 0; k < 2; ++k) {
-            for (int s = 0; s < MAX_SOCKET_NUM; ++s) copy[s] = 92 + 2 * s + k;
-            AddHeld(79 + k, 90 + k, copy);
-        }
-    } else {
-        for (uint32_t q = 0; q < 2; ++q) {
-            for (uint32_t k = 0; k < 2; ++k) {
-                for (int s = 0; s < MAX_SOCKET_NUM; ++s) copy[s] = 10 * q + 2 + 2 * s + k;
-                AddHeld(80 + 4 * q + k, 10 * q + k, copy);
-            }
+            for (int s = 0; s < MAX_SOCKET_NUM; ++s) copy[s] = rt.slot + 2 + 2 * s + k;
+            AddHeld(rt.block + k, rt.slot + k, copy);
         }
     }
-    static const uint32_t kRegionHeld[6] = {0, 1, 2, 3, 68, 69};
-    const uint32_t first = m_variant == kV51 ? 0 : 20;
+    const uint32_t first = m_v.region_first_slot;
     for (uint32_t m = 0; m < m_regions; ++m) {
         for (uint32_t k = 0; k < 6; ++k) {
             for (int s = 0; s < MAX_SOCKET_NUM; ++s) copy[s] = first + 30 * m + 6 * (s + 1) + k;
@@ -107,7 +105,7 @@ void Voicemate2Layout::Initialize(BadBlockMgr& mgr, const char* file) {
         }
     }
     for (uint32_t i = 0; i < m_held_count; ++i) {
-        ImageFetch(mgr, uint64_t{m_held[i].block} * m_wb, Slot(mgr, m_held[i].src_slot), m_wb);
+        ImageFetch(mgr, uint64_t{m_held[i].block} * m_wb, Slot(m_held[i].src_slot), m_wb);
     }
     SelectRange(mgr, kSelectProgram, kMgmtBlock, kMgmtBlock, true);
     SelectCommit(mgr);
@@ -135,48 +133,36 @@ void Voicemate2Layout::NewDevices(BadBlockMgr& mgr) {
         std::memset(p, 0xFF, m_mgmt.Bytes());
         std::memcpy(p, "Voicemate2", 10);
         PutIndex(p, 1, kMgmtBlock);
-        if (m_variant == kV51) {
-            PutIndex(p, 19, 193);
-            PutIndex(p, 21, 449);
-            PutIndex(p, 23, 513);
-            PutIndex(p, 24, d - 330);
-            PutIndex(p, 25, d);
-        } else {
-            PutIndex(p, 22, 129);
-            PutIndex(p, 24, 385);
-            PutIndex(p, 26, 449);
+        // Each area start but the last is followed by its first good block,
+        // which the scan fills in.
+        uint32_t i = AreasIndex();
+        for (uint32_t a = 0; a < Voicemate2Variant::kAreas; ++a, i += 2) PutIndex(p, i, m_v.area_starts[a]);
+        if (m_v.tail != 0) {
+            PutIndex(p, i - 1, d - m_v.tail);
+            PutIndex(p, i, d);
         }
     }
     if (m_work_space_p == nullptr) return;
     for (uint32_t i = 0; i < m_held_count; ++i) {
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-            std::memcpy(Slot(mgr, m_held[i].copy_slot[s]), Slot(mgr, m_held[i].src_slot), m_wb);
+            std::memcpy(Slot(m_held[i].copy_slot[s]), Slot(m_held[i].src_slot), m_wb);
         }
     }
 }
 
 void Voicemate2Layout::FindRuns(const BadBlockMgr& mgr, int s) {
     uint32_t* r = m_dyn_start[s];
-    auto after = [](uint32_t v, uint32_t step) { return v == NO_BLOCK ? NO_BLOCK : v + step; };
-    auto run = [&](uint32_t n, uint32_t from, uint32_t ceil) {
-        return from == NO_BLOCK ? NO_BLOCK : FirstRun(mgr, s, n, from, ceil);
-    };
-    if (m_variant == kV51) {
-        r[0] = run(2, 65, kRunCeil51);
-        for (int k = 1; k < 7; ++k) r[k] = run(2, after(r[k - 1], 2), kRunCeil51);
-        r[7] = run(3, after(r[6], 2), kRunCeil51);
-    } else {
-        r[0] = NthGoodUp(mgr, s, 0, 65, kRunCeil65);
-        r[1] = run(2, after(r[0], 1), kRunCeil65);
-        for (int k = 2; k <= 7; ++k) r[k] = run(2, after(r[k - 1], 2), kRunCeil65);
-        r[8] = run(4, after(r[7], 2), kRunCeil65);
-        r[9] = run(4, after(r[8], 4), kRunCeil65);
+    uint32_t from = kMgmtBlock;
+    for (uint32_t k = 0; k < m_v.runs; ++k) {
+        const uint32_t n = m_v.run_lengths[k];
+        r[k] = from == NO_BLOCK ? NO_BLOCK : FirstRun(mgr, s, n, from, m_v.run_ceil);
+        from = Plus(r[k], n);
     }
     for (uint32_t m = 0; m < m_regions; ++m) {
         const uint32_t base = RegionBase(mgr, m);
         const uint32_t a = FirstRun(mgr, s, 2, base, base + 68);
         m_region_pairs[s][m][0] = a;
-        m_region_pairs[s][m][1] = run(2, after(a, 2), base + 68);
+        m_region_pairs[s][m][1] = a == NO_BLOCK ? NO_BLOCK : FirstRun(mgr, s, 2, a + 2, base + 68);
     }
 }
 
@@ -190,45 +176,26 @@ uint32_t Voicemate2Layout::RegionMap(const BadBlockMgr& mgr, int s, uint32_t m, 
     return WalkOrNone(mgr, s, base + c, base + 68, base + kRegionBlocks);
 }
 
-namespace {
-
-uint32_t Plus(uint32_t v, uint32_t k) { return v == NO_BLOCK ? NO_BLOCK : v + k; }
-
-}  // namespace
-
 uint32_t Voicemate2Layout::Map(const BadBlockMgr& mgr, int s, uint32_t lb) const {
     const uint32_t d = mgr.DevBlocks();
-    const uint32_t* r = m_dyn_start[s];
     const uint32_t r0 = RegionBase(mgr, 0);
     if (lb >= d) return NO_BLOCK;
     if (lb == 0) return NthGoodUp(mgr, s, 0, 0, d);
-    if (lb <= 64) return WalkOrNone(mgr, s, lb, 1, 65);
-    if (m_variant == kV51) {
-        if (lb <= 78) return Plus(r[(lb - 65) / 2], (lb - 65) % 2);
-        if (lb <= 81) return Plus(r[7], lb - 79);
-        // The target never reads these: no block rather than all on block 192.
-        if (lb < 192) return NO_BLOCK;
-        if (lb == 192) return 192;
-        if (lb <= 448) return WalkOrNone(mgr, s, lb, 193, 449);
-        if (lb <= 512) return WalkOrNone(mgr, s, lb, 449, 513);
-        if (lb < r0) return WalkOrNone(mgr, s, lb, 513, r0);
-        if (lb < d - 330) return RegionMap(mgr, s, (lb - r0) / kRegionBlocks, (lb - r0) % kRegionBlocks);
-        return WalkOrNone(mgr, s, lb, d - 330, d);
+    if (lb < kMgmtBlock) return WalkOrNone(mgr, s, lb, 1, kMgmtBlock);
+    uint32_t first = kMgmtBlock;
+    for (uint32_t k = 0; k < m_v.runs; ++k) {
+        if (lb < first + m_v.run_lengths[k]) return Plus(m_dyn_start[s][k], lb - first);
+        first += m_v.run_lengths[k];
     }
-    if (lb == 65) return r[0];
-    if (lb <= 79) return Plus(r[(lb - 64) / 2], lb % 2);
-    if (lb <= 83) return Plus(r[8], lb - 80);
-    if (lb <= 87) return Plus(r[9], lb - 84);
-    if (lb < 128) return NO_BLOCK;
-    if (lb == 128) return 128;
-    if (lb <= 384) return WalkOrNone(mgr, s, lb, 129, 385);
-    if (lb <= 448) return WalkOrNone(mgr, s, lb, 385, 449);
-    if (lb < r0) return WalkOrNone(mgr, s, lb, 449, r0);
-    return RegionMap(mgr, s, (lb - r0) / kRegionBlocks, (lb - r0) % kRegionBlocks);
-}
-
-void Voicemate2Layout::Translate(const BadBlockMgr& mgr, uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) const {
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) physical[s] = Map(mgr, s, logical);
+    // The target never reads these: no block rather than all on the fixed block.
+    if (lb < m_v.run_ceil) return NO_BLOCK;
+    if (lb == m_v.run_ceil) return m_v.run_ceil;
+    for (uint32_t a = 0; a < Voicemate2Variant::kAreas; ++a) {
+        const uint32_t end = a + 1 < Voicemate2Variant::kAreas ? m_v.area_starts[a + 1] : r0;
+        if (lb < end) return WalkOrNone(mgr, s, lb, m_v.area_starts[a], end);
+    }
+    if (lb < RegionsEnd(mgr)) return RegionMap(mgr, s, (lb - r0) / kRegionBlocks, (lb - r0) % kRegionBlocks);
+    return WalkOrNone(mgr, s, lb, RegionsEnd(mgr), d);
 }
 
 void Voicemate2Layout::WriteMgmt(const BadBlockMgr& mgr, int s) {
@@ -238,29 +205,17 @@ void Voicemate2Layout::WriteMgmt(const BadBlockMgr& mgr, int s) {
     const uint32_t* r = m_dyn_start[s];
     auto good = [&](uint32_t from) { return from == NO_BLOCK ? NO_BLOCK : NthGoodUp(mgr, s, 0, from, d); };
     PutIndex(p, 0, good(1));
-    if (m_variant == kV51) {
-        for (uint32_t k = 0; k < 7; ++k) {
-            PutIndex(p, 2 + 2 * k, r[k]);
-            PutIndex(p, 3 + 2 * k, Plus(r[k], 2));
-        }
-        PutIndex(p, 16, r[7]);
-        PutIndex(p, 17, Plus(r[7], 3));
-        PutIndex(p, 18, Plus(r[7], 3));
-        PutIndex(p, 20, good(193));
-        PutIndex(p, 22, good(449));
-    } else {
-        PutIndex(p, 2, r[0]);
-        for (uint32_t k = 1; k <= 7; ++k) {
-            PutIndex(p, 1 + 2 * k, r[k]);
-            PutIndex(p, 2 + 2 * k, Plus(r[k], 2));
-        }
-        PutIndex(p, 17, r[8]);
-        PutIndex(p, 18, Plus(r[8], 4));
-        PutIndex(p, 19, r[9]);
-        PutIndex(p, 20, Plus(r[9], 4));
-        PutIndex(p, 21, Plus(r[9], 4));
-        PutIndex(p, 23, good(129));
-        PutIndex(p, 25, good(385));
+    uint32_t i = 2;
+    uint32_t end = NO_BLOCK;
+    for (uint32_t k = 0; k < m_v.runs; ++k) {
+        const uint32_t n = m_v.run_lengths[k];
+        PutIndex(p, i++, r[k]);
+        end = Plus(r[k], n);
+        if (n > 1) PutIndex(p, i++, end);
+    }
+    PutIndex(p, i, end);
+    for (uint32_t a = 0; a + 1 < Voicemate2Variant::kAreas; ++a) {
+        PutIndex(p, AreasIndex() + 2 * a + 1, good(m_v.area_starts[a]));
     }
     std::memset(p + kMgmtEcc1, 0xFF, 4);
     store_be32(p + kMgmtEcc1, Voicemate2Ecc(p, 128));
@@ -281,50 +236,33 @@ void Voicemate2Layout::WriteMgmt(const BadBlockMgr& mgr, int s) {
     for (uint32_t k = 0; k < n; ++k) PutIndex(p, 200 + k, list[k].block);
 }
 
-void Voicemate2Layout::PatchRegionTables(const BadBlockMgr& mgr) {
+void Voicemate2Layout::PatchTable(const BadBlockMgr& mgr, const Held& table, const Held& ecc,
+                                  const uint32_t target[MAX_SOCKET_NUM]) {
     const uint32_t d = mgr.DevBlocks();
-    static const uint32_t kTable[3] = {0, 1, 4};
-    static const uint32_t kEcc[3] = {2, 3, 5};
-    for (uint32_t m = 0; m < m_regions; ++m) {
-        // The region's six held blocks follow the run-table blocks in m_held.
-        const Held* region = &m_held[(m_variant == kV51 ? 2 : 4) + 6 * m];
-        for (uint32_t t = 0; t < 3; ++t) {
-            const uint8_t* src = Slot(mgr, region[kTable[t]].src_slot);
-            for (uint32_t off = 0; off + 4 <= m_wb; off += 4) {
-                const uint32_t w = load_be32(src + off);
-                if (w == 0xFFFFFFFFu) continue;
-                const uint32_t g = w / m_mb;
-                // Image data that names no block of the device is left as it is.
-                if (g >= d) continue;
-                for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-                    const uint32_t p = Map(mgr, s, g);
-                    if (p == NO_BLOCK || p == g) continue;
-                    uint8_t* word = Slot(mgr, region[kTable[t]].copy_slot[s]) + off;
-                    store_be32(word, w % m_mb + p * m_mb);
-                    store_be32(Slot(mgr, region[kEcc[t]].copy_slot[s]) + off, Voicemate2Ecc(word, 4));
-                }
-            }
-        }
-    }
-}
-
-void Voicemate2Layout::PatchRunTable(const BadBlockMgr& mgr, uint32_t held, const uint32_t target[MAX_SOCKET_NUM]) {
-    const uint32_t d = mgr.DevBlocks();
-    const Held& table = m_held[held];
-    const Held& ecc = m_held[held + 1];
-    const uint8_t* src = Slot(mgr, table.src_slot);
+    const uint8_t* src = Slot(table.src_slot);
     for (uint32_t off = 0; off + 4 <= m_wb; off += 4) {
         const uint32_t w = load_be32(src + off);
         if (w == 0xFFFFFFFFu) continue;
         const uint32_t g = w / m_mb;
+        // Image data that names no block of the device is left as it is.
         if (g >= d) continue;
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-            const uint32_t t = target[s];
+            const uint32_t t = target != nullptr ? target[s] : Map(mgr, s, g);
             if (t == NO_BLOCK || t == g) continue;
-            uint8_t* word = Slot(mgr, table.copy_slot[s]) + off;
+            uint8_t* word = Slot(table.copy_slot[s]) + off;
             store_be32(word, w % m_mb + t * m_mb);
-            store_be32(Slot(mgr, ecc.copy_slot[s]) + off, Voicemate2Ecc(word, 4));
+            store_be32(Slot(ecc.copy_slot[s]) + off, Voicemate2Ecc(word, 4));
         }
+    }
+}
+
+void Voicemate2Layout::PatchRegionTables(const BadBlockMgr& mgr) {
+    static const uint32_t kTable[3] = {0, 1, 4};
+    static const uint32_t kEcc[3] = {2, 3, 5};
+    for (uint32_t m = 0; m < m_regions; ++m) {
+        // The region's six held blocks follow the run-table blocks in m_held.
+        const Held* region = &m_held[2 * m_v.run_table_count + 6 * m];
+        for (uint32_t t = 0; t < 3; ++t) PatchTable(mgr, region[kTable[t]], region[kEcc[t]], nullptr);
     }
 }
 
@@ -332,8 +270,9 @@ void Voicemate2Layout::CapacityCheck(const BadBlockMgr& mgr, FailTally& tally) c
     const uint32_t d = mgr.DevBlocks();
     const uint16_t active = ActiveDUTMaskGet();
     FlashProgAPI* api = mgr.FlashApi();
-    const uint32_t gap_lo = m_variant == kV51 ? 82 : 88;
-    const uint32_t gap_hi = m_variant == kV51 ? 191 : 127;
+    // The blocks between the runs and the fixed block have none on purpose.
+    const uint32_t gap_lo = RunsEnd();
+    const uint32_t gap_hi = m_v.run_ceil - 1;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if ((active & (1u << s)) == 0) continue;
         for (uint32_t lb = 0; lb < d; ++lb) {
@@ -357,14 +296,9 @@ int Voicemate2Layout::AfterScan(BadBlockMgr& mgr) {
     if (m_work_space_p != nullptr) {
         PatchRegionTables(mgr);
         uint32_t t[MAX_SOCKET_NUM];
-        if (m_variant == kV51) {
-            for (int s = 0; s < MAX_SOCKET_NUM; ++s) t[s] = Plus(m_dyn_start[s][7], 2);
-            PatchRunTable(mgr, 0, t);
-        } else {
-            for (int s = 0; s < MAX_SOCKET_NUM; ++s) t[s] = Plus(m_dyn_start[s][8], 2);
-            PatchRunTable(mgr, 0, t);
-            for (int s = 0; s < MAX_SOCKET_NUM; ++s) t[s] = Plus(m_dyn_start[s][9], 2);
-            PatchRunTable(mgr, 2, t);
+        for (uint32_t k = 0; k < m_v.run_table_count; ++k) {
+            for (int s = 0; s < MAX_SOCKET_NUM; ++s) t[s] = Plus(m_dyn_start[s][m_v.run_tables[k].run], 2);
+            PatchTable(mgr, m_held[2 * k], m_held[2 * k + 1], t);
         }
     }
     FailTally tally;
@@ -381,8 +315,28 @@ bool Voicemate2Layout::PageData(const BadBlockMgr& mgr, uint32_t block, uint32_t
     const Held* h = FindHeld(block);
     if (h == nullptr || m_work_space_p == nullptr || page >= mgr.PagesPerBlk()) return false;
     mode = BadBlockMgr::DATA_MODE_SET;
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) pointer[s] = Slot(mgr, h->copy_slot[s]) + page * mgr.PageBytes();
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) pointer[s] = Slot(h->copy_slot[s]) + page * mgr.PageBytes();
     return true;
+}
+
+void Voicemate2Scheme::Initialize() {
+    m_layout.Initialize(*this, SchemeFile());
+    BadBlockMgr::Initialize();
+}
+
+void Voicemate2Scheme::NewDevicesNotify() {
+    BadBlockMgr::NewDevicesNotify();
+    m_layout.NewDevices(*this);
+}
+
+int Voicemate2Scheme::BadBlocksReadNotify() {
+    const int r = BadBlockMgr::BadBlocksReadNotify();
+    if (r != 0) return r;
+    return m_layout.AfterScan(*this);
+}
+
+void Voicemate2Scheme::BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) {
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) physical[s] = m_layout.Map(*this, s, logical);
 }
 
 }  // namespace bbm

@@ -1,15 +1,14 @@
-#include "bbm/BBMgr_Skip_HCC_EFFS.h"
+#include "bbm/schemes/table_page/BBMgr_Skip_HCC_EFFS.h"
 
 #include <cstring>
 
-#include "bbm/BBSchemeRegistration.h"
 #include "bbm/codes/Crc.h"
 #include "core/include/ByteOrder.h"
-#include "platform/ose/ose.h"
+
+BB_DEFINE_SCHEME(BBMgr_Skip_HCC_EFFS, 166, "Skip HCC EFFS", "..\\BBMgr_Skip_HCC_EFFS")
 
 namespace {
 
-constexpr const char* kFile = "..\\BBMgr_Skip_HCC_EFFS";
 constexpr uint8_t kHeadMarker[4] = {0x42, 0x23, 0x1A, 0xBB};
 constexpr uint8_t kSpareMarker[4] = {0x53, 0x74, 0x98, 0x78};
 constexpr uint32_t kSpareBytesUsed = 12;
@@ -20,26 +19,6 @@ const Crc& Check() {
 }
 
 }  // namespace
-
-BB_SCHEME_CLASS_CHECK(BBMgr_Skip_HCC_EFFS);
-
-BBMgr_Skip_HCC_EFFS::BBMgr_Skip_HCC_EFFS(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk,
-                                         uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                                         FlashProgAPI* flashapi_p, uint8_t data_width, uint32_t die_area_start,
-                                         uint32_t die_image_start, uint32_t die_area_end, uint32_t die_image_end,
-                                         uint32_t whole_max_bytes, uint32_t bb_mark_offset)
-    : BBMgr_Skip(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p, data_width,
-                 die_area_start, die_image_start, die_area_end, die_image_end, whole_max_bytes, bb_mark_offset),
-      m_page_bytes(m_page_sz_bytes) {}
-
-BadBlockMgr* BBMgr_Skip_HCC_EFFS::Construct(BB_SCHEME_PARAMS* params) {
-    return new (ALIGNED_BUF) BBMgr_Skip_HCC_EFFS(BB_SCHEME_ARGS(params), 0);
-}
-
-BBMgr_Skip_HCC_EFFS::~BBMgr_Skip_HCC_EFFS() {
-    dbgprintf("BBMgr_Skip_HCC_EFFS: dtor\n");
-    m_list_page.Release(*this);
-}
 
 uint32_t BBMgr_Skip_HCC_EFFS::CalculateECC_Page63_CRC32(const uint8_t* data, uint32_t n) {
     return Check().Compute(data, n);
@@ -66,12 +45,12 @@ void BBMgr_Skip_HCC_EFFS::Initialize() {
         Raise(553, __LINE__, kFile, "Not supported NAND GEOMETRY ");
     }
     BadBlockMgr::Initialize();
-    m_list_page.Ensure(*this, m_page_bytes, bbm::Source::kHostMemory);
+    m_list_page.Ensure(*this, m_page_sz_bytes, bbm::Source::kHostMemory);
 }
 
 void BBMgr_Skip_HCC_EFFS::BuildListPage(int s) {
     uint8_t* page = m_list_page.Page(s);
-    std::memset(page, 0xFF, m_page_bytes);
+    std::memset(page, 0xFF, m_page_sz_bytes);
     std::memcpy(page, kHeadMarker, 4);
     const uint32_t n = m_bad_blk_listed[s] <= kMaxEntries ? m_bad_blk_listed[s] : kMaxEntries;
     store_le16(page + 8, static_cast<uint16_t>(n));
@@ -81,13 +60,11 @@ void BBMgr_Skip_HCC_EFFS::BuildListPage(int s) {
     store_le32(page + kMainBytes + 4, CalculateECC_SpareArea(page));
 }
 
-void BBMgr_Skip_HCC_EFFS::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
-                                      uint8_t* pointer[MAX_SOCKET_NUM], ImagePageInfo& window) {
-    if (block == 0 && page + 1 == m_pages_per_blk) {
-        m_list_page.HandOut(mode, pointer);
-        return;
-    }
-    BadBlockMgr::PageDataGet(block, page, mode, pointer, window);
+bool BBMgr_Skip_HCC_EFFS::OwnPage(uint32_t block, uint32_t page, DATA_MODE_E& mode,
+                                  uint8_t* pointer[MAX_SOCKET_NUM]) {
+    if (block != 0 || page + 1 != m_pages_per_blk) return false;
+    m_list_page.HandOut(mode, pointer);
+    return true;
 }
 
 int BBMgr_Skip_HCC_EFFS::BadBlocksReadNotify() {
@@ -95,5 +72,3 @@ int BBMgr_Skip_HCC_EFFS::BadBlocksReadNotify() {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) BuildListPage(s);
     return r;
 }
-
-BB_REGISTER_SCHEME(166, "Skip HCC EFFS", kFile, &BBMgr_Skip_HCC_EFFS::Construct)

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "bbm/BBMgr_Skip_SG_BBT.h"
+#include "bbm/schemes/table_page/BBMgr_Skip_SG_BBT.h"
 #include "bbm/tables/SgBbtTables.h"
 #include "tests/bbm/codes/code_reference.h"
-#include "tests/bbm/tables/TablesTestUtil.h"
+#include "tests/bbm/schemes/table_page/TablesTestUtil.h"
 
 namespace {
 
@@ -182,19 +182,6 @@ TEST(SgBbt, MapsAreGivenBackAndAStoppedScanBuildsNothing) {
     EXPECT_EQ(h->Translate(20)[0], 21u);
     h->Destroy();
     EXPECT_EQ(h->Host().memory().live_bytes(), before);
-}
-
-TEST(SgBbtTables, SetMarkerWritesBothCopies) {
-    SchemeHarness h(SgGeometry(), Sel(227));
-    auto& s = static_cast<BBMgr_SG_BBT&>(h.Build());
-    h.PowerUp({});
-    uint8_t* ws = s.WorkSpace();
-    const uint32_t map_offset = 2112;  // socket 0, BBT0 map page
-    bbm::SgBbtTables::SetMarkerInBBT0_and_BBT1(s, ws, 0, 6, map_offset);
-    EXPECT_EQ(ws[map_offset + 1], 0xCF);
-    EXPECT_EQ(ws[map_offset + 2 * 2112 + 1], 0xCF);
-    bbm::SgBbtTables::SetMarkerInBBT0_and_BBT1(s, ws, 3, 6, map_offset);
-    EXPECT_EQ(ws[map_offset + 2 * 2112 + 1], 0xFF);
 }
 
 }  // namespace

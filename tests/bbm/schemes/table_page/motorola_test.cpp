@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "bbm/BBMgr_Motorola_NAND.h"
+#include "bbm/schemes/table_page/BBMgr_Motorola_NAND.h"
 #include "tests/bbm/codes/code_reference.h"
-#include "tests/bbm/tables/TablesTestUtil.h"
+#include "tests/bbm/schemes/table_page/TablesTestUtil.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 // (BBM0, BBM1), with a word-wise Hamming code and a marker in the spare.
 #pragma once
 
-#include "bbm/BadBlockMgr.h"
 #include "bbm/common/BBFailReport.h"
 #include "bbm/common/BBMarkDesc.h"
 #include "bbm/common/DutPages.h"
+#include "bbm/schemes/table_page/TablePageScheme.h"
 
 // The 3-byte Hamming code of 512 bytes read as 256 16-bit words (word i =
 // byte 2i + 256 * byte 2i+1 on an 8-bit device, the other way round on a
@@ -16,24 +16,17 @@
 // [x7 x6 x5 x4 y7 y6 y5 y4], not complemented.
 void ECC_Hamming_3BYTE(const uint8_t* data512, uint32_t word_bytes, uint8_t out[3]);
 
-class BBMgr_Motorola_NAND : public BadBlockMgr {
-public:
-    BBMgr_Motorola_NAND(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
-                        uint32_t page_size, uint32_t spare_size, FlashProgAPI* flashapi_p, uint8_t data_width,
-                        uint32_t die_area_start, uint32_t die_image_start, uint32_t die_area_end,
-                        uint32_t die_image_end, uint32_t whole_max_bytes, uint32_t bb_mark_offset);
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
+class BBMgr_Motorola_NAND : public bbm::TablePageScheme<BBSkipBase> {
+    BB_SCHEME_MEMBERS(BBMgr_Motorola_NAND)
+    using TablePageScheme::TablePageScheme;
 
     void Initialize() override;
-    void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) override;
-    uint32_t NumBlocksProgGet() override;
-    uint32_t NumBlocksReadGet() override;
-    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM],
-                     ImagePageInfo& window) override;
     int BadBlocksReadNotify() override;
-    int HasSpecialBBmark() override;
-    uint16_t* GetSpecialBBmark() override;
-    ~BBMgr_Motorola_NAND() override;
+    // Data blocks in place or on their replacement, then the table blocks.
+    using BBSkipBase::BlockNumTranslate;
+    void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) override;
+    int HasSpecialBBmark() override { return 1; }
+    uint16_t* GetSpecialBBmark() override { return m_mark.Codes(); }
 
     virtual void MapTableGenerate(bbm::FailTally& tally);
     virtual uint32_t FindReplacement(uint32_t block, uint32_t position, int s);
@@ -48,17 +41,22 @@ public:
     const uint8_t* BbtBuffer(int s) const { return m_bbt.Page(s); }
     const uint8_t* BbmBuffer(int s) const { return m_bbm.Page(s); }
 
+protected:
+    bool OwnPage(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM]) override;
+
 private:
+    void ReleaseOwned();
     // The first table block's logical number (img - max - 5).
     uint32_t FirstTableLogical() const { return m_logical_blocks - kTables; }
     uint32_t ReserveBase() const { return m_dev_blocks - m_blk_bad_max - kTables; }
     void InsertCodes(uint8_t* page) const;
 
-    uint32_t m_logical_blocks;  // img - max
-    uint32_t m_bbt_pages;
-    uint32_t m_bbm_pages;
-    uint32_t m_marker_len;
-    uint32_t m_last_data;  // R = m_dev_blocks - m_blk_bad_max - 1
+    uint32_t m_logical_blocks = m_img_blocks > m_blk_bad_max ? m_img_blocks - m_blk_bad_max : 0;
+    uint32_t m_bbt_pages = 0;
+    uint32_t m_bbm_pages = 0;
+    uint32_t m_marker_len = 4;
+    // R = m_dev_blocks - m_blk_bad_max - 1
+    uint32_t m_last_data = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max - 1 : 0;
     bbm::SharedPage m_blank;
     bbm::DutPages m_bbt;
     bbm::DutPages m_bbm;

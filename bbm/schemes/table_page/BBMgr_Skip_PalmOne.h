@@ -4,26 +4,16 @@
 // three or more bad blocks is failed.
 #pragma once
 
-#include "bbm/BadBlockMgr.h"
 #include "bbm/common/BBFailReport.h"
 #include "bbm/common/DutPages.h"
+#include "bbm/schemes/table_page/TablePageScheme.h"
 
-class BBMgr_Skip_PalmOne : public BadBlockMgr {
-public:
-    BBMgr_Skip_PalmOne(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
-                       uint32_t page_size, uint32_t spare_size, FlashProgAPI* flashapi_p, uint8_t data_width,
-                       uint32_t die_area_start, uint32_t die_image_start, uint32_t die_area_end,
-                       uint32_t die_image_end, uint32_t whole_max_bytes, uint32_t bb_mark_offset);
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
+class BBMgr_Skip_PalmOne : public bbm::TablePageScheme<BBSkipBase> {
+    BB_SCHEME_MEMBERS(BBMgr_Skip_PalmOne)
+    using TablePageScheme::TablePageScheme;
 
     void Initialize() override;
-    void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) override;
-    uint32_t NumBlocksProgGet() override;
-    uint32_t NumBlocksReadGet() override;
-    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM],
-                     ImagePageInfo& window) override;
     int BadBlocksReadNotify() override;
-    ~BBMgr_Skip_PalmOne() override;
 
     static constexpr uint32_t kTablePage = 15;
     static constexpr uint32_t kSignature = 0xBAADFACEu;
@@ -43,17 +33,21 @@ public:
     // The socket's table page as the next page 15 of block 0 carries it.
     const uint8_t* TablePage(int s) const { return m_table_page_p.Page(s); }
 
+protected:
+    bool OwnPage(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM]) override;
+
 private:
+    void ReleaseOwned();
     void MapBlocks(bbm::FailTally& tally);
     void BuildTablePage(int s);
 
     bbm::DutPages m_table_page_p;
     bbm::DutPages m_table_entries_p;  // per socket, 32-bit entries, little-endian
-    uint32_t m_table_count[MAX_SOCKET_NUM];
-    uint32_t m_sig_start;
-    uint32_t m_sig_end;
+    uint32_t m_table_count[MAX_SOCKET_NUM] = {0, 0, 0, 0};
+    uint32_t m_sig_start = 0;
+    uint32_t m_sig_end = 0;
     // The CRC goes to spare bytes 1..4 (main area of 2048 words) or to the
     // main size rounded down to 4; kept apart from the mark offset, which
     // the core reads.
-    bool m_crc_after_spare0;
+    bool m_crc_after_spare0 = false;
 };

@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "bbm/BBMgr_Voicemate2.h"
-#include "bbm/BBMgr_Voicemate2_1_27.h"
+#include "bbm/schemes/table_page/BBMgr_Voicemate2.h"
+#include "bbm/schemes/table_page/BBMgr_Voicemate2_1_27.h"
 #include "core/include/ByteOrder.h"
 #include "tests/bbm/codes/code_reference.h"
-#include "tests/bbm/tables/TablesTestUtil.h"
+#include "tests/bbm/schemes/table_page/TablesTestUtil.h"
 
 namespace {
 

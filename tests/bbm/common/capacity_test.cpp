@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "bbm/common/BBCapacity.h"
-#include "tests/bbm/tables/TablesTestUtil.h"
+#include "tests/bbm/BbmTestUtil.h"
+#include "tests/support/SchemeHarness.h"
 
 namespace {
 
+using bbmtest::Contains;
 using bbmtest::Geometry;
 using bbmtest::SchemeHarness;
-using namespace tablestest;
+
+const char* const kSkip = "Bad block handling type=1\n";
 
 Geometry Small() {
     Geometry g;
@@ -24,7 +27,7 @@ Geometry Small() {
 }
 
 TEST(FirstUnfit, FindsTheBoundaryOfAMonotoneWalk) {
-    SchemeHarness h(Small(), Sel(1));
+    SchemeHarness h(Small(), kSkip);
     BadBlockMgr& s = h.Build();
     s.NewDevicesNotify();
     for (uint32_t b : {3u, 4u, 20u}) s.ReportBadBlock(0x1, b);
@@ -39,7 +42,7 @@ TEST(FirstUnfit, FindsTheBoundaryOfAMonotoneWalk) {
 TEST(CapacityCheck, FailsOnlyTheShortSocketAndOnlyWhenSelected) {
     host::HostConfig cfg;
     cfg.sockets = 0x7;  // DUT 3 not populated
-    SchemeHarness h(Small(), cfg, Sel(1));
+    SchemeHarness h(Small(), cfg, kSkip);
     BadBlockMgr& s = h.Build();
     s.NewDevicesNotify();
     for (uint32_t b : {1u, 2u, 3u}) s.ReportBadBlock(0x2 | 0x8, b);
@@ -55,7 +58,7 @@ TEST(CapacityCheck, FailsOnlyTheShortSocketAndOnlyWhenSelected) {
     ASSERT_EQ(h.Reports().size(), 1u);
     EXPECT_EQ(h.Reports()[0].mask, 0x2);
     EXPECT_EQ(h.Reports()[0].op, 6u);
-    EXPECT_TRUE(Logged(h, "Not enough good blocks on Skt3, need:30 good blocks"));
+    EXPECT_TRUE(Contains(h.Log(), "Not enough good blocks on Skt3, need:30 good blocks"));
     // The host took the failed socket out: it is not reported again.
     bbm::CapacityCheck(s, t, 0, 29, limit, 30);
     EXPECT_EQ(h.Reports().size(), 1u);

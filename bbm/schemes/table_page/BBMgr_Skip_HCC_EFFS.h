@@ -3,22 +3,15 @@
 // file system.
 #pragma once
 
-#include "bbm/BBMgr_Skip.h"
 #include "bbm/common/DutPages.h"
+#include "bbm/schemes/table_page/TablePageScheme.h"
 
-class BBMgr_Skip_HCC_EFFS : public BBMgr_Skip {
-public:
-    BBMgr_Skip_HCC_EFFS(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
-                        uint32_t page_size, uint32_t spare_size, FlashProgAPI* flashapi_p, uint8_t data_width,
-                        uint32_t die_area_start, uint32_t die_image_start, uint32_t die_area_end,
-                        uint32_t die_image_end, uint32_t whole_max_bytes, uint32_t bb_mark_offset);
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
+class BBMgr_Skip_HCC_EFFS : public bbm::TablePageScheme<BBMgr_Skip> {
+    BB_SCHEME_MEMBERS(BBMgr_Skip_HCC_EFFS)
+    using TablePageScheme::TablePageScheme;
 
     void Initialize() override;
-    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM],
-                     ImagePageInfo& window) override;
     int BadBlocksReadNotify() override;
-    ~BBMgr_Skip_HCC_EFFS() override;
 
     // The check value over n bytes: a shift-right register from 1 with
     // 0x84088000, bits from the least significant, no final complement.
@@ -32,9 +25,12 @@ public:
     static constexpr uint32_t kMainBytes = 2048;
     static constexpr uint32_t kMaxEntries = (kMainBytes - 10) / 2;
 
+protected:
+    bool OwnPage(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM]) override;
+
 private:
+    void ReleaseOwned() { m_list_page.Release(*this); }
     void BuildListPage(int s);
 
-    uint32_t m_page_bytes;
     bbm::DutPages m_list_page;
 };
