@@ -447,10 +447,12 @@ std::string CheckRefusal(const Row& row) {
             out += "refused at " + life.raised_at + " with " + RaiseText(*life.raised) + "; the row says " +
                    std::to_string(row.refusal->code) + " \"" + row.refusal->text + "\"\n";
         if (!row.geometry) out += "a refusing row needs a geometry to be driven on\n";
+        // What the refusal leaves; the release check sees to the rest.
+        out += Lines(life.leaks);
     } else if (life.raised && life.raised_at == "initialize") {
         out += "refused this device: " + RaiseText(*life.raised) + "\n";
     }
-    return out + Lines(life.leaks);
+    return out;
 }
 
 std::string CheckLives(const Row& row) {

@@ -75,8 +75,8 @@ Geometry GeometryOf(const Row& row);
 // The factory bad blocks every check powers up with: four different sets.
 jobrig::BadSets FactoryBad(const Geometry& g);
 
-// On this device the scheme refuses exactly as the row says (a row without
-// a refusal: it builds).
+// On this device the scheme refuses exactly as the row says, leaving nothing
+// behind (a row without a refusal: it builds).
 std::string CheckRefusal(const Row& row);
 // Two lives with the module object buffer, host memory and the heap
 // pre-filled with 0xA5 and with 0x00 are the same: translations, counts,
