@@ -24,12 +24,14 @@ const std::vector<NamedCheck> kChecks = {{conform::kRefusal, conform::CheckRefus
                                          {conform::kSweep, conform::CheckSweep}};
 
 struct BrokenCase {
+    const char* name;
     broken::Flaw flaw;
     std::vector<std::string> failing;  // the checks that must report it
     std::string phrase;                // in each of their texts
 };
 
 void PrintTo(const BrokenCase& c, std::ostream* os) { *os << "scheme " << broken::IdOf(c.flaw); }
+std::string CaseName(const ::testing::TestParamInfo<BrokenCase>& info) { return info.param.name; }
 
 class BrokenScheme : public ::testing::TestWithParam<BrokenCase> {};
 
@@ -51,11 +53,12 @@ TEST_P(BrokenScheme, ReportedByItsChecksOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, BrokenScheme,
     ::testing::Values(
-        BrokenCase{broken::kLeaksHostMemory, {conform::kRelease, conform::kSweep}, "host memory block #1 (64 bytes"},
-        BrokenCase{broken::kBeyondDevice, {conform::kPowerUp}, "logical 3 on DUT 2 -> block 1029, beyond"},
-        BrokenCase{broken::kPointerOutside, {conform::kPowerUp}, "logical 1 page 2: 2112 bytes outside the window"},
-        BrokenCase{broken::kUninitialisedMember, {conform::kLives}, "0xA5: counts 1003 1003"},
-        BrokenCase{broken::kUncheckedAllocation, {conform::kSweep}, "failed: no raise"}));
+        BrokenCase{"LeaksHostMemory", broken::kLeaksHostMemory, {conform::kRelease, conform::kSweep}, "host memory block #1 (64 bytes"},
+        BrokenCase{"BeyondDevice", broken::kBeyondDevice, {conform::kPowerUp}, "logical 3 on DUT 2 -> block 1029, beyond"},
+        BrokenCase{"PointerOutside", broken::kPointerOutside, {conform::kPowerUp}, "logical 1 page 2: 2112 bytes outside the window"},
+        BrokenCase{"UninitialisedMember", broken::kUninitialisedMember, {conform::kLives}, "0xA5: counts 1003 1003"},
+        BrokenCase{"UncheckedAllocation", broken::kUncheckedAllocation, {conform::kSweep}, "failed: no raise"}),
+    CaseName);
 
 // A correct scheme passes every check in this executable too.
 TEST(BrokenSchemeControl, ThePlainSkipSchemePasses) {
