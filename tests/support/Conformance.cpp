@@ -349,6 +349,9 @@ Life LifeRun::Run() {
     h_ = std::make_unique<bbmtest::SchemeHarness>(g_, cfg, settings);
     host::ReplacementHost& host = h_->Host();
     host.set_device(nullptr, g_.dev_blocks);
+    // The allowance the core takes from the settings.
+    uint32_t max = 0;
+    if (host.SFValueGet("BB: max allowed", &max) && max < g_.dev_blocks) h_->Params().blk_bad_max = max;
     host.load_image(CachedPattern(g_));
     if (row_.image) {
         row_.image(g_, [this](uint32_t block, uint32_t page) {

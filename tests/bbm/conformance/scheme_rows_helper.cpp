@@ -121,6 +121,9 @@ std::vector<Row> MakeRows() {
     }
     {
         Row& r = add(134);
+        // It selects its whole skip area (device - max - 4 blocks); a large
+        // allowance keeps that area, and the job, small.
+        r.settings = "BB: max allowed=1000\n";
         r.blocks = {{0, 3}, {10, 13}, {1020, 1023}};
         r.image = [](const Geometry& g, const PageAt& at) { BootStructure(at(g.dev_blocks - 4, 0), 16); };
     }
