@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
-#include <set>
 #include <sstream>
 
 #include "bbm/BadBlockMgr.h"
@@ -13,9 +13,9 @@
 #include "core/include/SchemeRegistry.h"
 #include "platform/host/ImageStore.h"
 #include "platform/host/ReplacementHost.h"
+#include "platform/nand/NandDevice.h"
 #include "tests/support/BBMgr_TestScript.h"
 #include "tests/support/HeapCount.h"
-#include "platform/nand/NandDevice.h"
 
 namespace conform {
 
@@ -54,11 +54,7 @@ struct Life {
     uint32_t heap_allocs = 0;
 };
 
-std::string Hex(uint32_t v) {
-    char b[16];
-    std::snprintf(b, sizeof b, "0x%X", v);
-    return b;
-}
+using jobrig::Hex;
 
 std::string RaiseText(const FlashProgError& e) {
     return std::to_string(e.code) + " \"" + e.text + "\" (" + e.file + ")";
@@ -112,7 +108,11 @@ public:
     // "outside" for bytes not wholly inside one of them.
     std::string Where(const uint8_t* p, size_t bytes) {
         if (p == nullptr) return "null";
-        const auto inside = [&](const uint8_t* lo, size_t n) { return p >= lo && p < lo + n && bytes <= size_t(lo + n - p); };
+        const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+        const auto inside = [&](const uint8_t* lo, size_t n) {
+            const uintptr_t first = reinterpret_cast<uintptr_t>(lo);
+            return at >= first && at - first < n && bytes <= n - (at - first);
+        };
         if (w_.beg_data_p != nullptr && inside(w_.beg_data_p, size_t(w_.end_data_p - w_.beg_data_p) + 1))
             return "window+" + std::to_string(p - w_.beg_data_p);
         const uint8_t* obj = LM_Phapi::BufferBase();
@@ -137,7 +137,8 @@ struct Stop {};  // a life ends early
 
 class LifeRun {
 public:
-    LifeRun(const Row& row, const Geometry& g, uint8_t fill, Fault fault) : row_(row), g_(g), fill_(fill), fault_(fault) {}
+    LifeRun(const Row& row, const Geometry& g, uint8_t fill, Fault fault)
+        : row_(row), g_(g), fill_(fill), fault_(fault) {}
 
     Life Run();
 
@@ -344,8 +345,7 @@ Life LifeRun::Run() {
     if (row_.configure) row_.configure(cfg);
     cfg.memory.fill = fill_;
     if (fault_.source == Source::kHost) cfg.memory.fail_kth = fault_.k;
-    const std::string settings =
-        std::string(kSchemeSettingName) + "=" + std::to_string(row_.id) + "\n" + row_.settings;
+    const std::string settings = std::string(kSchemeSettingName) + "=" + std::to_string(row_.id) + "\n" + row_.settings;
     h_ = std::make_unique<bbmtest::SchemeHarness>(g_, cfg, settings);
     host::ReplacementHost& host = h_->Host();
     host.set_device(nullptr, g_.dev_blocks);
@@ -427,10 +427,9 @@ Geometry GeometryOf(const Row& row) { return row.geometry ? *row.geometry : bbmt
 
 jobrig::BadSets FactoryBad(const Geometry& g) {
     const uint32_t d = g.dev_blocks;
-    const std::array<std::vector<uint32_t>, 4> want = {std::vector<uint32_t>{11, d - 1},
-                                                       std::vector<uint32_t>{12, 13, d * 3 / 5},
-                                                       std::vector<uint32_t>{10, d - 5, d - 4},
-                                                       std::vector<uint32_t>{14, 15, 16, d - 3}};
+    const std::array<std::vector<uint32_t>, 4> want = {
+        std::vector<uint32_t>{11, d - 1}, std::vector<uint32_t>{12, 13, d * 3 / 5},
+        std::vector<uint32_t>{10, d - 5, d - 4}, std::vector<uint32_t>{14, 15, 16, d - 3}};
     jobrig::BadSets out;
     for (int s = 0; s < 4; ++s) {
         for (uint32_t b : want[s])
@@ -475,9 +474,9 @@ std::string CheckLives(const Row& row) {
     size_t i = 0;
     while (i < n && a.record[i] == b.record[i]) ++i;
     if (i < n || a.record.size() != b.record.size()) {
-        out += "the 0xA5 and 0x00 lives differ at line " + std::to_string(i + 1) + ":\n  0xA5: " +
-               (i < a.record.size() ? a.record[i] : "(ended)") + "\n  0x00: " +
-               (i < b.record.size() ? b.record[i] : "(ended)") + "\n";
+        out += "the 0xA5 and 0x00 lives differ at line " + std::to_string(i + 1) +
+               ":\n  0xA5: " + (i < a.record.size() ? a.record[i] : "(ended)") +
+               "\n  0x00: " + (i < b.record.size() ? b.record[i] : "(ended)") + "\n";
     }
     return out;
 }
@@ -499,9 +498,8 @@ std::string CheckSweep(const Row& row) {
     const Geometry g = GeometryOf(row);
     const Life clean = Live(row, g, 0xA5);
     if (!clean.leaks.empty()) return "the clean life already leaves:\n" + Lines(clean.leaks);
-    const std::pair<Source, uint32_t> sources[] = {{Source::kBuffer, clean.buffer_gets},
-                                                   {Source::kHost, clean.host_allocs},
-                                                   {Source::kHeap, clean.heap_allocs}};
+    const std::pair<Source, uint32_t> sources[] = {
+        {Source::kBuffer, clean.buffer_gets}, {Source::kHost, clean.host_allocs}, {Source::kHeap, clean.heap_allocs}};
     for (const auto& src : sources) {
         for (uint32_t k = 1; k <= src.second; ++k) {
             const Life life = Live(row, g, 0xA5, Fault{src.first, k});
@@ -544,8 +542,8 @@ std::string CheckJob(const Row& row) {
         });
     }
     job.image = std::move(img);
-    const std::optional<EarlyEnd> ends = row.refusal ? std::optional<EarlyEnd>(EarlyEnd{"initialize", *row.refusal})
-                                                     : (row.geometry ? std::nullopt : row.ends);
+    const std::optional<EarlyEnd> ends =
+        row.refusal ? std::optional<EarlyEnd>(EarlyEnd{"initialize", *row.refusal}) : row.ends;
     job.expect_clean = !ends;
     const jobrig::BadSets bad = job.factory_bad;
     return jobrig::RunJob(job, [&](const jobrig::JobRun& run, jobrig::Checks& c) {
@@ -559,7 +557,8 @@ std::string CheckJob(const Row& row) {
             c.eq(r.leaked_bytes, uint64_t{0}, "host memory left");
             return;
         }
-        for (const host::OperationRecord& o : r.operations) c.eq(jobrig::OpText(r, o.name), std::string("pass"), o.name);
+        for (const host::OperationRecord& o : r.operations)
+            c.eq(jobrig::OpText(r, o.name), std::string("pass"), o.name);
         for (const host::SocketReport& s : r.sockets)
             c.eq(s.verdict, std::string("pass"), "DUT " + std::to_string(s.dut) + " verdict");
         c.eq(jobrig::MiscompareText(r), std::string("none"), "failure reports");
@@ -572,7 +571,8 @@ std::string CheckJob(const Row& row) {
                 for (uint32_t p = 0; p < g.pages_per_blk; ++p) {
                     if (dev.program_count(b, p) == 0) continue;
                     const std::vector<uint8_t> got = jobrig::ReadPage(dev, b, p);
-                    const bool marks = std::all_of(got.begin(), got.end(), [](uint8_t v) { return v == 0 || v == 0xFF; });
+                    const bool marks =
+                        std::all_of(got.begin(), got.end(), [](uint8_t v) { return v == 0 || v == 0xFF; });
                     c.expect(marks, who + " page " + std::to_string(p) + " programmed with data");
                 }
             }

@@ -51,9 +51,9 @@ struct Row {
     uint32_t id = 0;
     std::string settings;  // NAME=VALUE lines besides the scheme setting
     std::vector<host::BlockRange> blocks{{0, 3}, {10, 13}};
-    std::optional<Raise> refusal;      // how it refuses this device
-    std::optional<Geometry> geometry;  // where it is driven instead of this device
-    std::optional<EarlyEnd> ends;      // on the geometry it is driven on
+    std::optional<Raise> refusal;                      // how it refuses this device
+    std::optional<Geometry> geometry;                  // where it is driven instead of this device
+    std::optional<EarlyEnd> ends;                      // wherever it is driven (after a refusal: its geometry)
     std::function<void(host::HostConfig&)> configure;  // work space, memory, ...
     // Pages the scheme needs in the image (pattern data in its first 16
     // blocks, 0xFF beyond); a page is valid until the next call of PageAt.

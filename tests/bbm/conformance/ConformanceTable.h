@@ -40,9 +40,10 @@ protected:
             EXPECT_EQ(out, "") << "scheme " << id << " \"" << NameOf(id) << "\", check " << check;
             return;
         }
-        EXPECT_NE(out, "") << "scheme " << id << ": the known failure of check " << check
-                           << " is gone; drop its mark (" << known->second << ")";
-        if (!out.empty()) std::cout << "known failure, scheme " << id << ", " << check << " (" << known->second << "):\n" << out;
+        EXPECT_NE(out, "") << "scheme " << id << ": the known failure of check " << check << " is gone; drop its mark ("
+                           << known->second << ")";
+        if (!out.empty())
+            std::cout << "known failure, scheme " << id << ", " << check << " (" << known->second << "):\n" << out;
     }
 };
 

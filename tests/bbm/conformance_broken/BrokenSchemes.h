@@ -1,5 +1,6 @@
 // Deliberately broken schemes, registered only in the executables of this
-// folder, each with one fault the conformance checks must report.
+// folder, each with one fault the conformance checks must report; and one
+// that ends every job at a page on purpose, as some schemes' own rules do.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +15,12 @@ enum Flaw : uint32_t {
     kPointerOutside,       // a page handed out from a buffer nobody allocated
     kUninitialisedMember,  // the program count depends on a member never set
     kUncheckedAllocation,  // a refused heap allocation goes unnoticed
+    kEndsAtAPage,          // no fault: raises 552 at logical 1 page 2
     kFlaws
 };
 
 constexpr uint32_t kFirstId = 990;
 constexpr uint32_t IdOf(Flaw f) { return kFirstId + f; }
+constexpr const char* kEndText = "Under development.";
 
 }  // namespace broken

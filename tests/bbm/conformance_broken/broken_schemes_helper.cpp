@@ -39,6 +39,7 @@ public:
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM],
                      ImagePageInfo& window) override {
         BadBlockMgr::PageDataGet(block, page, mode, pointer, window);
+        if (m_flaw == kEndsAtAPage && block == 1 && page == 2) Raise(552, __LINE__, kFile, kEndText);
         if (m_flaw == kPointerOutside && block == 1 && page == 2) {
             static uint8_t stray[8192];
             mode = DATA_MODE_GANG;
@@ -60,9 +61,9 @@ BadBlockMgr* Construct(BadBlockMgr::BB_SCHEME_PARAMS* params) {
 
 template <Flaw F>
 bool Query(BadBlockMgr::BB_SUPPORT_QUERY_E query, void** answer) {
-    static const char* const kNames[kFlaws] = {"Broken: leaks host memory", "Broken: beyond the device",
-                                               "Broken: pointer outside", "Broken: uninitialised member",
-                                               "Broken: unchecked allocation"};
+    static const char* const kNames[kFlaws] = {"Broken: leaks host memory",    "Broken: beyond the device",
+                                               "Broken: pointer outside",      "Broken: uninitialised member",
+                                               "Broken: unchecked allocation", "Broken: ends at a page"};
     return bbm::AnswerSchemeQuery(query, answer, kNames[F], IdOf(F), kFile, &Construct<F>);
 }
 
@@ -71,9 +72,9 @@ int Register() {
     return BadBlockMgr::AddBBScheme(&Query<F>, bbmtest::kTestSchemeKey + 1 + F);
 }
 
-[[maybe_unused]] const int kRegistered[kFlaws] = {Register<kLeaksHostMemory>(), Register<kBeyondDevice>(),
-                                                  Register<kPointerOutside>(), Register<kUninitialisedMember>(),
-                                                  Register<kUncheckedAllocation>()};
+[[maybe_unused]] const int kRegistered[kFlaws] = {Register<kLeaksHostMemory>(),     Register<kBeyondDevice>(),
+                                                  Register<kPointerOutside>(),      Register<kUninitialisedMember>(),
+                                                  Register<kUncheckedAllocation>(), Register<kEndsAtAPage>()};
 
 }  // namespace
 }  // namespace broken

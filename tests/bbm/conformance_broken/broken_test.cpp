@@ -53,12 +53,32 @@ TEST_P(BrokenScheme, ReportedByItsChecksOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, BrokenScheme,
     ::testing::Values(
-        BrokenCase{"LeaksHostMemory", broken::kLeaksHostMemory, {conform::kRelease, conform::kSweep}, "host memory block #1 (64 bytes"},
-        BrokenCase{"BeyondDevice", broken::kBeyondDevice, {conform::kPowerUp}, "logical 3 on DUT 2 -> block 1029, beyond"},
-        BrokenCase{"PointerOutside", broken::kPointerOutside, {conform::kPowerUp}, "logical 1 page 2: 2112 bytes outside the window"},
+        BrokenCase{"LeaksHostMemory",
+                   broken::kLeaksHostMemory,
+                   {conform::kRelease, conform::kSweep},
+                   "host memory block #1 (64 bytes"},
+        BrokenCase{
+            "BeyondDevice", broken::kBeyondDevice, {conform::kPowerUp}, "logical 3 on DUT 2 -> block 1029, beyond"},
+        BrokenCase{"PointerOutside",
+                   broken::kPointerOutside,
+                   {conform::kPowerUp},
+                   "logical 1 page 2: 2112 bytes outside the window"},
         BrokenCase{"UninitialisedMember", broken::kUninitialisedMember, {conform::kLives}, "0xA5: counts 1003 1003"},
         BrokenCase{"UncheckedAllocation", broken::kUncheckedAllocation, {conform::kSweep}, "failed: no raise"}),
     CaseName);
+
+// A job that ends at a page by the scheme's own rule passes with the row
+// saying so, and is reported without.
+TEST(EarlyEnd, HoldsWhereTheRowSaysAndIsReportedElsewhere) {
+    conform::Row row;
+    row.id = broken::IdOf(broken::kEndsAtAPage);
+    const std::string unexpected = conform::CheckLives(row);
+    EXPECT_NE(unexpected.find("ended at program with 552 \"Under development.\""), std::string::npos) << unexpected;
+    row.ends = conform::EarlyEnd{"program", {552, broken::kEndText}};
+    for (const NamedCheck& c : kChecks) EXPECT_EQ(c.fn(row), "") << c.name;
+    row.ends = conform::EarlyEnd{"verify", {552, broken::kEndText}};
+    EXPECT_NE(conform::CheckPowerUp(row).find("the row says verify"), std::string::npos);
+}
 
 // A correct scheme passes every check in this executable too.
 TEST(BrokenSchemeControl, ThePlainSkipSchemePasses) {
