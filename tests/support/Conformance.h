@@ -84,8 +84,10 @@ std::string CheckRefusal(const Row& row);
 // selection calls, event log; and a life runs through or ends as the row says.
 std::string CheckLives(const Row& row);
 // After power-up with different bad blocks per socket: every counted logical
-// block inside the device or no block, never a socket's bad block; every page
-// pointer inside the window or the scheme's own buffers.
+// block inside the device or no block, never a socket's bad block (a raise
+// is allowed only for blocks no job selects); every page pointer inside the
+// window or the scheme's own buffers (the module object buffer, its host
+// memory and the host's work space, its heap blocks).
 std::string CheckPowerUp(const Row& row);
 // DeleteObj leaves the module buffer, host memory and the heap as they were.
 std::string CheckRelease(const Row& row);
