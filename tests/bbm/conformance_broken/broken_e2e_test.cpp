@@ -7,14 +7,14 @@
 
 namespace {
 
-TEST(BrokenSchemeJob, HostMemoryLeftIsReported) {
+TEST(ConformanceBrokenJob, HostMemoryLeftIsReported) {
     conform::Row row;
     row.id = broken::IdOf(broken::kLeaksHostMemory);
     const std::string out = conform::CheckJob(row);
     EXPECT_NE(out.find("host memory left"), std::string::npos) << out;
 }
 
-TEST(BrokenSchemeJob, AnEarlyEndAsTheRowSays) {
+TEST(ConformanceBrokenJob, AnEarlyEndAsTheRowSays) {
     conform::Row row;
     row.id = broken::IdOf(broken::kEndsAtAPage);
     row.ends = conform::EarlyEnd{"program", {552, broken::kEndText}};

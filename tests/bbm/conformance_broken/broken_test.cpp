@@ -33,9 +33,9 @@ struct BrokenCase {
 void PrintTo(const BrokenCase& c, std::ostream* os) { *os << "scheme " << broken::IdOf(c.flaw); }
 std::string CaseName(const ::testing::TestParamInfo<BrokenCase>& info) { return info.param.name; }
 
-class BrokenScheme : public ::testing::TestWithParam<BrokenCase> {};
+class ConformanceBroken : public ::testing::TestWithParam<BrokenCase> {};
 
-TEST_P(BrokenScheme, ReportedByItsChecksOnly) {
+TEST_P(ConformanceBroken, ReportedByItsChecksOnly) {
     const BrokenCase& tc = GetParam();
     conform::Row row;
     row.id = broken::IdOf(tc.flaw);
@@ -51,7 +51,7 @@ TEST_P(BrokenScheme, ReportedByItsChecksOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Faults, BrokenScheme,
+    Faults, ConformanceBroken,
     ::testing::Values(
         BrokenCase{"LeaksHostMemory",
                    broken::kLeaksHostMemory,
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A job that ends at a page by the scheme's own rule passes with the row
 // saying so, and is reported without.
-TEST(EarlyEnd, HoldsWhereTheRowSaysAndIsReportedElsewhere) {
+TEST(ConformanceEarlyEnd, HoldsWhereTheRowSaysAndIsReportedElsewhere) {
     conform::Row row;
     row.id = broken::IdOf(broken::kEndsAtAPage);
     const std::string unexpected = conform::CheckLives(row);
@@ -81,7 +81,7 @@ TEST(EarlyEnd, HoldsWhereTheRowSaysAndIsReportedElsewhere) {
 }
 
 // A correct scheme passes every check in this executable too.
-TEST(BrokenSchemeControl, ThePlainSkipSchemePasses) {
+TEST(ConformanceControl, ThePlainSkipSchemePasses) {
     conform::Row row;
     row.id = 1;
     for (const NamedCheck& c : kChecks) EXPECT_EQ(c.fn(row), "") << c.name;
