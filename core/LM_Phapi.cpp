@@ -22,6 +22,8 @@ alignas(16) uint8_t PsHeapBuff[kPsHeapBytes];
 // then the end of the last.
 uint32_t pPsElements[kPsMaxBoundaries];
 uint32_t pPSCurPtrNum = 0;
+uint32_t g_buf_get_calls = 0;
+uint32_t g_buf_refuse_call = 0;
 
 void (*InitializeCallBacks[kMaxInitCallbacks])() = {};
 uint32_t nNumInitCB = 0;
@@ -141,6 +143,7 @@ void LM_Phapi::SetFPGAAccessWS(int ws) {
 }
 
 void* LM_Phapi::AlignedBufGet(uint32_t size, uint32_t align) {
+    const bool refused = ++g_buf_get_calls == g_buf_refuse_call && g_buf_refuse_call != 0;
     if (pPSCurPtrNum >= kPsMaxBoundaries - 1) {
         ExceptionThrow(31, __LINE__, kFile, "too many elements allocated");
         return nullptr;
@@ -150,7 +153,7 @@ void* LM_Phapi::AlignedBufGet(uint32_t size, uint32_t align) {
     const uint32_t start = round_up(end, align);
     const uint32_t bytes = round_up(size == 0 ? 1 : size, 4);
     // Compare against the room left so a huge size cannot wrap the sum.
-    if (start > kPsHeapBytes || size > kPsHeapBytes || bytes > kPsHeapBytes - start) {
+    if (refused || start > kPsHeapBytes || size > kPsHeapBytes || bytes > kPsHeapBytes - start) {
         char text[64];
         std::snprintf(text, sizeof text, "unable to alloc %d bytes", static_cast<int>(size));
         ExceptionThrow(31, __LINE__, kFile, text);
@@ -171,6 +174,19 @@ void LM_Phapi::AlignedBufFree(void*) {
 }
 
 uint32_t LM_Phapi::LiveElements() { return pPSCurPtrNum; }
+
+const uint8_t* LM_Phapi::BufferBase() { return PsHeapBuff; }
+
+uint32_t LM_Phapi::BufferUsedBytes() { return pPSCurPtrNum == 0 ? 0 : pPsElements[pPSCurPtrNum]; }
+
+void LM_Phapi::BufferFillFree(uint8_t value) {
+    const uint32_t used = BufferUsedBytes();
+    std::memset(PsHeapBuff + used, value, kPsHeapBytes - used);
+}
+
+uint32_t LM_Phapi::BufferGetCalls() { return g_buf_get_calls; }
+
+void LM_Phapi::BufferRefuseCall(uint32_t nth) { g_buf_refuse_call = nth; }
 
 void LM_Phapi::ExceptionThrow(uint32_t code, uint16_t line, const char* file, const char* text) {
     if (m_flashapi_p) m_flashapi_p->ExceptionThrow(code, line, file, text);

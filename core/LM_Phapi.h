@@ -32,6 +32,15 @@ public:
     // Releases the most recent element; the argument is not looked at.
     static void AlignedBufFree(void* p);
     static uint32_t LiveElements();
+    // Test seams of the buffer, never called by the module: where it starts,
+    // the bytes its live elements span, a fill of the bytes no element
+    // holds, the AlignedBufGet calls so far, and one call (1-based, 0 = none)
+    // answered as if the buffer were full.
+    static const uint8_t* BufferBase();
+    static uint32_t BufferUsedBytes();
+    static void BufferFillFree(uint8_t value);
+    static uint32_t BufferGetCalls();
+    static void BufferRefuseCall(uint32_t nth);
 
     // Raises through the host; without a host prints and returns.
     static void ExceptionThrow(uint32_t code, uint16_t line, const char* file, const char* text);

@@ -101,7 +101,7 @@ void HostMemory::check_all() {
 
 std::vector<HostMemory::Block> HostMemory::live_blocks() const {
     std::vector<Block> out;
-    for (const auto& kv : live_) out.push_back(Block{kv.second.seq, kv.second.size, kv.second.context});
+    for (const auto& kv : live_) out.push_back(Block{kv.second.seq, kv.second.size, kv.second.context, kv.second.user});
     std::sort(out.begin(), out.end(), [](const Block& a, const Block& b) { return a.seq < b.seq; });
     return out;
 }

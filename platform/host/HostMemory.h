@@ -29,6 +29,7 @@ public:
         uint32_t seq;     // 1-based call number of the MemAlloc that made it
         uint32_t size;    // bytes asked for (0 kept as 0)
         std::string context;
+        const uint8_t* at = nullptr;  // the first byte handed out
     };
     struct Refusal {
         uint32_t seq;

@@ -1,0 +1,184 @@
+// One row per registered scheme: the least it needs to run a whole job (its
+// settings, a few selected blocks, the image pages it reads), and where this
+// device is not one it runs on, its refusal and the geometry it is driven on
+// instead. A new scheme joins the conformance table with its row here.
+#include <array>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/include/ByteOrder.h"
+#include "tests/bbm/conformance/SchemeRows.h"
+
+namespace {
+
+using conform::Geometry;
+using conform::PageAt;
+using conform::Row;
+
+// A row written as one expression.
+struct R : Row {
+    explicit R(uint32_t scheme) { id = scheme; }
+    R& Settings(std::string s) {
+        settings = std::move(s);
+        return *this;
+    }
+    R& Blocks(std::vector<host::BlockRange> b) {
+        blocks = std::move(b);
+        return *this;
+    }
+    R& Refuses(uint32_t code, std::string text, const Geometry& instead) {
+        refusal = conform::Raise{code, std::move(text)};
+        geometry = instead;
+        return *this;
+    }
+    R& Host(std::function<void(host::HostConfig&)> f) {
+        configure = std::move(f);
+        return *this;
+    }
+    R& Image(std::function<void(const Geometry&, const PageAt&)> f) {
+        image = std::move(f);
+        return *this;
+    }
+    R& Known(const char* check, std::string why) {
+        known[check] = std::move(why);
+        return *this;
+    }
+};
+
+Geometry Geo(uint32_t blocks, uint32_t pages, uint32_t main, uint32_t spare, uint32_t bad_max) {
+    Geometry g;
+    g.dev_blocks = blocks;
+    g.img_blocks = blocks;
+    g.pages_per_blk = pages;
+    g.page_size = main;
+    g.spare_size = spare;
+    g.blk_bad_max = bad_max;
+    return g;
+}
+
+std::function<void(host::HostConfig&)> WorkSpace(uint32_t bytes) {
+    return [bytes](host::HostConfig& c) { c.work_space_bytes = bytes; };
+}
+
+// A data offset of a page of 512-byte units with `extra` bytes after each.
+uint64_t InUnits(uint64_t d, uint32_t extra) { return d + extra * (d / 512); }
+
+// The boot structure the MX schemes read from image block D - 4: its
+// signature and no entry in use.
+std::function<void(const Geometry&, const PageAt&)> BootStructure(uint32_t extra) {
+    return [extra](const Geometry& g, const PageAt& at) {
+        uint8_t* page = at(g.dev_blocks - 4, 0);
+        const uint8_t signature[4] = {0xB1, 0xB1, 0x0D, 0x40};
+        std::memcpy(page, signature, 4);
+        for (uint32_t j = 0; j < 16; ++j) store_le32(page + InUnits(96 + 48 * j + 4, extra), 255);
+    };
+}
+
+// The DPS structures of the four top logical blocks (1000..1003 here),
+// naming blocks of the device.
+void DpsStructures(const Geometry&, const PageAt& at) {
+    for (uint32_t b = 1000; b < 1004; ++b) {
+        uint8_t* page = at(b, 0);
+        store_le32(page + 52, 0);
+        for (uint32_t j = 0; j < 16; ++j) store_le32(page + InUnits(96 + 48 * j + 8, 16), j == 15 ? 1022 : 0);
+    }
+}
+
+// The settings of numbered partitions: NAME n Start, End, Length.
+std::string Partitions(const char* name, const std::vector<std::array<uint32_t, 3>>& parts) {
+    std::string s;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string p = std::string(name) + " " + std::to_string(i + 1);
+        s += p + " Start=" + std::to_string(parts[i][0]) + "\n" + p + " End=" + std::to_string(parts[i][1]) + "\n" + p +
+             " Length=" + std::to_string(parts[i][2]) + "\n";
+    }
+    return s;
+}
+
+// Registry order; blocks default to 0-3 and 10-13 (where the power-up bad
+// blocks lie), geometry to this device.
+std::vector<Row> MakeRows() {
+    const std::vector<host::BlockRange> kWithLast = {{0, 3}, {10, 13}, {1004, 1004}};  // the scheme's own last block
+    const std::vector<host::BlockRange> kWithTopTwo = {{0, 3}, {10, 13}, {1022, 1023}};
+    std::vector<std::array<uint32_t, 3>> qmp;
+    const uint32_t qmp_starts[10] = {0, 4, 8, 16, 24, 64, 128, 256, 512, 1000};
+    for (uint32_t i = 0; i < 9; ++i) qmp.push_back({qmp_starts[i], qmp_starts[i + 1] - 1, 1});
+
+    return {
+        R(0).Known(conform::kPowerUp, "no bad-block handling: logical blocks sit on bad blocks")
+            .Known(conform::kJob, "no bad-block handling: bad blocks are erased and programmed, their sockets fail"),
+        R(1),
+        R(53).Blocks(kWithLast),
+        R(72).Blocks(kWithLast),
+        R(39),
+        R(51)
+            .Refuses(553, "Voicemate2: device too small, needs at least 2037 blocks", Geo(4096, 2, 2048, 64, 20))
+            .Host(WorkSpace(2u << 20)),
+        R(60).Settings("Bad Block Marker Offset=0\n"),
+        R(21),
+        R(54),
+        R(65)
+            .Settings("Voicemate2 - language cnt=4\n")
+            .Refuses(553, "Voicemate2: device too small, needs at least 2041 blocks", Geo(4096, 2, 2048, 64, 20))
+            .Host(WorkSpace(2u << 20)),
+        R(6),
+        R(88),
+        R(84).Blocks({{0, 3}, {10, 13}, {1000, 1003}}).Image(DpsStructures),
+        R(94).Settings("Required good block area: Start block=40\nRequired good block area: Number of blocks=4\n"),
+        R(98),
+        R(107).Settings("Blocks of Private Area=16\n"),
+        R(127),
+        // It selects its whole skip area (device - max - 4 blocks): a large
+        // allowance keeps that area, and the job, small.
+        R(134).Settings("BB: max allowed=1000\n").Blocks({{0, 3}, {10, 13}, {1020, 1023}}).Image(BootStructure(16)),
+        R(23),
+        R(138),
+        R(176),
+        R(186),
+        R(140),
+        R(150),
+        R(139),
+        R(166),
+        R(174).Blocks({{0, 3}, {10, 13}, {999, 1003}}),  // with the five table blocks
+        R(146),
+        R(181),
+        R(177)
+            .Refuses(40, "BBM Skip_MX51 only support device with 4096 + 224 bytes page size.", Geo(64, 4, 4096, 224, 8))
+            .Blocks({{0, 3}, {10, 13}, {60, 63}})
+            .Image(BootStructure(26)),
+        R(197)
+            .Settings("SMP Partition Number=1\n" + Partitions("SMP Partition", {{0, 262143, 131072}}))
+            .Blocks(kWithTopTwo),
+        R(192),
+        // The file-system partition short, so a job selects a few blocks, not the device.
+        R(203).Settings("Phoenix FileSystem Partition Length=12\n"),
+        R(209),
+        R(169),
+        R(227).Blocks(kWithTopTwo),
+        R(238).Blocks(kWithLast).Known(conform::kJob,
+                                       "with \"BB: mark position\" absent (taken as 0), the power-down scan sees the "
+                                       "re-mark block as bad on every socket (\"Inconsistent Bad Block Info: Block "
+                                       "1023\"), and every socket fails"),
+        R(242).Blocks(kWithLast),
+        R(118)
+            .Settings("Pantech_Skip: Boot and DMSS Size (in blocks)=20\nPantech_Skip: Data 1 Size (in blocks)=20\n"
+                      "Pantech_Skip: Data 2 Size (in blocks)=30\n")
+            .Refuses(553, "Pantech_Skip: device needs at least 2048 blocks, 2048 + 64-byte pages and 8 pages per block",
+                     Geo(2048, 8, 2048, 64, 40))
+            .Blocks({{0, 3}, {10, 13}, {384, 387}, {1024, 1027}}),  // in the sized part of each partition
+        R(247),
+        R(251),
+        R(254),
+        R(267).Settings(Partitions("QMP Partition", qmp)),
+    };
+}
+
+}  // namespace
+
+const std::vector<Row>& SchemeRows() {
+    static const std::vector<Row> rows = MakeRows();
+    return rows;
+}
