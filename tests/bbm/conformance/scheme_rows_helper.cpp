@@ -155,6 +155,7 @@ std::vector<Row> MakeRows() {
         R(192),
         // The file-system partition short, so a job selects a few blocks, not the device.
         R(203).Settings("Phoenix FileSystem Partition Length=12\n"),
+        R(209),
         R(169),
         R(227).Blocks(kWithTopTwo),
         R(238).Blocks(kWithLast).Known(conform::kJob,
