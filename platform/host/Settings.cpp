@@ -1,6 +1,9 @@
 #include "platform/host/Settings.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 #include <sstream>
 
 namespace host {
@@ -143,10 +146,16 @@ void Settings::load_text(const std::string& text, const std::string& file_name) 
 }
 
 void Settings::load_file(const std::string& path) {
+    // A folder opens and reads as empty; a FIFO could block the job.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        throw SettingsError(path + ": cannot read settings file: " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) throw SettingsError(path + ": cannot read settings file: not a regular file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw SettingsError(path + ": cannot read settings file");
     std::ostringstream ss;
     ss << in.rdbuf();
+    if (in.bad()) throw SettingsError(path + ": cannot read settings file");
     load_text(ss.str(), path);
 }
 

@@ -78,7 +78,7 @@ SimPlatform::SimPlatform(const HostConfig& cfg) : devices_dir_(cfg.devices_dir) 
             hooks.push_back(fpga::parse_fpga_hook(f));
             continue;
         }
-        const nand::ParsedFault pf = nand::parse_fault(f);
+        const nand::ParsedFault pf = nand::parse_fault(f, job_device.geo);
         if (!devices_.dut(pf.dut).profile().populated)
             throw std::invalid_argument("--fault \"" + f + "\" names DUT " + std::to_string(pf.dut) +
                                         ", which is not populated");

@@ -40,6 +40,13 @@ std::string dut_file(const std::string& dir, int i) { return dir + "/" + dut_nam
 std::string errno_text() { return std::strerror(errno); }
 
 bool stat_path(const std::string& p, struct stat* st) { return ::stat(p.c_str(), st) == 0; }
+// The folder's own files are never followed through a link: the write-back
+// would replace the link and leave its target stale.
+bool lstat_path(const std::string& p, struct stat* st) { return ::lstat(p.c_str(), st) == 0; }
+void require_regular(const std::string& p, const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) fail(p + " is a symbolic link, not a regular file");
+    if (!S_ISREG(st.st_mode)) fail(p + " is not a regular file");
+}
 
 std::string geometry_text(const Geometry& g) {
     return std::to_string(g.blocks) + " blocks of " + std::to_string(g.pages) + " pages of " +
@@ -183,9 +190,9 @@ FolderState device_folder_state(const std::string& dir) {
         fail(dir + ": " + errno_text());
     }
     if (!S_ISDIR(st.st_mode)) fail(dir + " is not a folder");
-    if (stat_path(dir + "/" + kDescription, &st)) return FolderState::kDevices;
+    if (lstat_path(dir + "/" + kDescription, &st)) return FolderState::kDevices;
     for (int i = 0; i < kDuts; ++i) {
-        if (stat_path(dut_file(dir, i), &st))
+        if (lstat_path(dut_file(dir, i), &st))
             fail(dir + " holds " + dut_name(i) + " but no " + kDescription + " describing it");
     }
     return FolderState::kEmpty;
@@ -195,8 +202,8 @@ namespace {
 
 std::string read_description(const std::string& jpath) {
     struct stat st;
-    if (!stat_path(jpath, &st)) fail("cannot read " + jpath + ": " + errno_text());
-    if (!S_ISREG(st.st_mode)) fail(jpath + " is not a regular file");
+    if (!lstat_path(jpath, &st)) fail("cannot read " + jpath + ": " + errno_text());
+    require_regular(jpath, st);
     // A description is a few kilobytes; a huge one is not ours.
     if (st.st_size > (16 << 20)) fail(jpath + " is " + std::to_string(st.st_size) + " bytes, too large for a description");
     std::ifstream in(jpath, std::ios::binary);
@@ -210,8 +217,13 @@ std::string read_description(const std::string& jpath) {
 // Reads one whole device file into the device, block by block.
 void read_device_file(const std::string& path, Device& d) {
     const Geometry& g = d.geo();
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) fail("cannot read " + path + ": " + errno_text());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) fail("cannot read " + path + ": " + errno_text());
+    std::unique_ptr<FILE, int (*)(FILE*)> f(::fdopen(fd, "rb"), &std::fclose);
+    if (!f) {
+        ::close(fd);
+        fail("cannot read " + path + ": " + errno_text());
+    }
     std::vector<uint8_t> blk(g.block_bytes());
     for (uint32_t b = 0; b < g.blocks; ++b) {
         if (std::fread(blk.data(), 1, blk.size(), f.get()) != blk.size())
@@ -226,7 +238,7 @@ void read_device_file(const std::string& path, Device& d) {
 bool load_device_folder(const std::string& dir, NandArray& a, const Geometry* expected) {
     const std::string jpath = dir + "/" + kDescription;
     struct stat st;
-    if (!stat_path(jpath, &st)) return false;
+    if (!lstat_path(jpath, &st)) return false;
     const FolderDescription desc = parse_devices_json(read_description(jpath), jpath);
     const Geometry& g = desc.geo;
     if (expected && !same_geometry(g, *expected))
@@ -234,14 +246,14 @@ bool load_device_folder(const std::string& dir, NandArray& a, const Geometry* ex
     // Every file is checked against the description before any is read.
     for (int i = 0; i < kDuts; ++i) {
         const std::string f = dut_file(dir, i);
-        const bool present = stat_path(f, &st);
+        const bool present = lstat_path(f, &st);
         if (!desc.profiles[static_cast<size_t>(i)].populated) {
             if (present)
                 fail(jpath + " lists DUT " + std::to_string(i) + " as not populated, but " + f + " exists");
             continue;
         }
         if (!present) fail(jpath + " lists DUT " + std::to_string(i) + " as populated, but " + f + " is missing");
-        if (!S_ISREG(st.st_mode)) fail(f + " is not a regular file");
+        require_regular(f, st);
         if (static_cast<uint64_t>(st.st_size) != g.device_bytes())
             fail(f + " has " + std::to_string(static_cast<uint64_t>(st.st_size)) + " bytes, but " + jpath +
                  " describes " + std::to_string(g.device_bytes()) + " (" + geometry_text(g) + ")");
@@ -395,7 +407,7 @@ bool peek_populated_mask(const std::string& dir, uint8_t* mask) {
     try {
         const std::string jpath = dir + "/" + kDescription;
         struct stat st;
-        if (!stat_path(jpath, &st)) return false;
+        if (!lstat_path(jpath, &st)) return false;
         *mask = parse_devices_json(read_description(jpath), jpath).populated_mask();
         return true;
     } catch (const std::runtime_error&) {

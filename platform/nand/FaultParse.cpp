@@ -42,6 +42,10 @@ uint32_t number(const std::string& spec, const std::string& field, const char* w
     return static_cast<uint32_t>(v);
 }
 
+// The ID bytes the module reads after one READ ID: maker, device and at most
+// ten extra IDs. A fault at a later index would never be read.
+constexpr uint32_t kIdBytesRead = 12;
+
 uint8_t busy_kind(const std::string& spec, const std::string& f) {
     if (f == "read") return kBusyRead;
     if (f == "program") return kBusyProgram;
@@ -52,7 +56,7 @@ uint8_t busy_kind(const std::string& spec, const std::string& f) {
 
 }  // namespace
 
-ParsedFault parse_fault(const std::string& text) {
+ParsedFault parse_fault(const std::string& text, const Geometry& geo) {
     std::vector<std::string> f = split(text);
     if (f.size() < 2) bad(text, "expected DUT:KIND[:ARG...]");
     ParsedFault out{};
@@ -71,10 +75,20 @@ ParsedFault parse_fault(const std::string& text) {
         if (nargs < lo || nargs > hi) bad(text, std::string("expected ") + form);
     };
     auto arg = [&](size_t i, const char* what) { return number(text, f[2 + i], what); };
+    // A number the device has no place for never fires: refused, naming it.
+    auto below = [&](size_t i, const char* what, uint32_t limit, const char* unit) {
+        const uint32_t v = arg(i, what);
+        if (v >= limit)
+            bad(text, std::string(what) + " " + f[2 + i] + " is beyond the " + unit + " (" + what + " 0 to " +
+                          std::to_string(limit - 1) + ")");
+        return v;
+    };
+    auto block = [&](size_t i) { return below(i, "BLOCK", geo.blocks, "device"); };
+    auto page = [&](size_t i) { return below(i, "PAGE", geo.pages, "block"); };
     if (kind == "id-byte") {
         want(2, 3, "id-byte:INDEX:VALUE[:FROM_READ]");
         s.kind = FaultSpec::Kind::IdByte;
-        s.a = arg(0, "INDEX");
+        s.a = below(0, "INDEX", kIdBytesRead, "ID bytes the module reads");
         s.b = arg(1, "VALUE");
         if (s.b > 0xFF) bad(text, "VALUE must fit a byte");
         s.c = nargs == 3 ? arg(2, "FROM_READ") : 1;
@@ -82,12 +96,12 @@ ParsedFault parse_fault(const std::string& text) {
     } else if (kind == "program-fail") {
         want(1, 2, "program-fail:BLOCK[:PAGE]");
         s.kind = FaultSpec::Kind::ProgramFail;
-        s.a = arg(0, "BLOCK");
-        s.page = nargs == 2 ? static_cast<int32_t>(arg(1, "PAGE")) : -1;
+        s.a = block(0);
+        s.page = nargs == 2 ? static_cast<int32_t>(page(1)) : -1;
     } else if (kind == "erase-fail") {
         want(1, 1, "erase-fail:BLOCK");
         s.kind = FaultSpec::Kind::EraseFail;
-        s.a = arg(0, "BLOCK");
+        s.a = block(0);
     } else if (kind == "busy-forever") {
         want(0, 1, "busy-forever[:read|program|erase|reset]");
         s.kind = FaultSpec::Kind::BusyForever;
@@ -100,9 +114,9 @@ ParsedFault parse_fault(const std::string& text) {
     } else if (kind == "stuck-bit" || kind == "flip") {
         want(4, 4, kind == "flip" ? "flip:BLOCK:PAGE:BYTE:BIT" : "stuck-bit:BLOCK:PAGE:BYTE:BIT");
         s.kind = kind == "flip" ? FaultSpec::Kind::Flip : FaultSpec::Kind::StuckBit;
-        s.a = arg(0, "BLOCK");
-        s.b = arg(1, "PAGE");
-        s.c = arg(2, "BYTE");
+        s.a = block(0);
+        s.b = page(1);
+        s.c = below(2, "BYTE", geo.page_bytes, "page");
         s.d = arg(3, "BIT");
         if (s.d > 7) bad(text, "BIT must be 0 to 7");
     } else if (kind == "write-protect") {
@@ -111,13 +125,13 @@ ParsedFault parse_fault(const std::string& text) {
     } else if (kind == "wear-out") {
         want(2, 2, "wear-out:BLOCK:ERASES");
         s.kind = FaultSpec::Kind::WearOut;
-        s.a = arg(0, "BLOCK");
+        s.a = block(0);
         s.b = arg(1, "ERASES");
         if (s.b == 0) bad(text, "ERASES counts from 1");
     } else if (kind == "grow-bad") {
         want(1, 2, "grow-bad:BLOCK[:AFTER_ERASES]");
         s.kind = FaultSpec::Kind::GrowBad;
-        s.a = arg(0, "BLOCK");
+        s.a = block(0);
         s.b = nargs == 2 ? arg(1, "AFTER_ERASES") : 1;
         if (s.b == 0) bad(text, "AFTER_ERASES counts from 1");
     } else if (kind == "absent") {

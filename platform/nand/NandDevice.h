@@ -113,9 +113,10 @@ struct ParsedFault {
     int dut;
     FaultSpec spec;
 };
-// Parses "DUT:KIND[:ARG...][:once]" as `nandhost run --fault` takes it.
-// Throws std::invalid_argument with a message naming the problem.
-ParsedFault parse_fault(const std::string& text);
+// Parses "DUT:KIND[:ARG...][:once]" as `nandhost run --fault` takes it,
+// every block, page, byte and ID index checked against `geo` and the kind.
+// Throws std::invalid_argument with a message naming the problem and field.
+ParsedFault parse_fault(const std::string& text, const Geometry& geo = Geometry{});
 
 struct Counters {
     uint64_t erases = 0;        // completed erases (fail or pass)

@@ -148,8 +148,9 @@ struct BrokenFolder {
     // Applied to a copy of the good devices.json; "" keeps it.
     const char* json_from;
     const char* json_to;
-    const char* dut0;  // "short", "long", "folder", "missing", "ok" (sparse, right size)
+    const char* dut0;  // "short", "long", "folder", "missing", "ok" (sparse, right size), "link" (to one outside)
     const char* message;
+    bool json_link = false;  // devices.json a link to the description outside the folder
 };
 
 struct KillPoint {
@@ -285,6 +286,13 @@ const BadInput kBadInputs[] = {
                  "--blocks: block 1024 is beyond the device"},
         BadInput{"OperationOrder", "", "run --devices {dir}/dev {scheme} --ops initialize,erase",
                  "operation \"erase\" needs an earlier \"powerup\""},
+        BadInput{"EmptyImage", "", "run --devices {dir}/dev {scheme} --image \"\" --blocks 0-1 --erase-blocks 0-1",
+                 "--image needs a value"},
+        BadInput{"FolderAsSettings", "", "run --devices {dir}/dev {scheme} --settings {dir}/dev",
+                 "dev: cannot read settings file: not a regular file"},
+        BadInput{"FaultBeyondTheDevice", "",
+                 "run --devices {dir}/dev {scheme} --blocks 0-1 --erase-blocks 0-1 --fault 0:erase-fail:1024",
+                 "BLOCK 1024 is beyond the device"},
 };
 
 // Each case runs in this one test: every test process writes the suite's
@@ -365,6 +373,8 @@ const BrokenFolder kBrokenFolders[] = {
         BrokenFolder{"TextForANumber", "\"nop\": 4", "\"nop\": \"four\"", "ok",
                      "duts[0].nop must be a whole number"},
         BrokenFolder{"WrongFormat", "\"format\": 1", "\"format\": 2", "ok", "format is 2, not from 1 to 1"},
+        BrokenFolder{"LinkedDeviceFile", "", "", "link", "dut0.nand is a symbolic link, not a regular file"},
+        BrokenFolder{"LinkedDescription", "", "", "ok", "devices.json is a symbolic link, not a regular file", true},
 };
 
 TEST_F(DeviceFolder, BrokenFoldersAreRefusedWithExitTwoAndLeftAsTheyWere) {
@@ -384,7 +394,12 @@ void DeviceFolder::check_broken_folder(const BrokenFolder& c) {
         ASSERT_NE(at, std::string::npos) << c.json_from;
         desc.replace(at, std::strlen(c.json_from), c.json_to);
     }
-    write_file(bad + "/devices.json", desc);
+    if (c.json_link) {
+        write_file(bad + ".json", desc);
+        ASSERT_EQ(::symlink((bad + ".json").c_str(), (bad + "/devices.json").c_str()), 0) << std::strerror(errno);
+    } else {
+        write_file(bad + "/devices.json", desc);
+    }
     auto sparse = [](const std::string& path, uint64_t size) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0) return false;
@@ -398,6 +413,8 @@ void DeviceFolder::check_broken_folder(const BrokenFolder& c) {
     if (dut0 == "long") made = sparse(bad + "/dut0.nand", kDevice + 1);
     if (dut0 == "ok") made = sparse(bad + "/dut0.nand", kDevice);
     if (dut0 == "folder") made = ::mkdir((bad + "/dut0.nand").c_str(), 0777) == 0;
+    if (dut0 == "link")
+        made = sparse(bad + ".nand", kDevice) && ::symlink((bad + ".nand").c_str(), (bad + "/dut0.nand").c_str()) == 0;
     ASSERT_TRUE(made);
     ASSERT_TRUE(sparse(bad + "/dut1.nand", kDevice));
 

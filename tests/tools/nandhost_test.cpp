@@ -107,8 +107,41 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"MissingImage", "run --image /nonexistent/image.bin", "cannot read image file"},
                       UsageCase{"BadFault", "run --fault 0:nonsense", "unknown kind \"nonsense\""},
                       UsageCase{"BadBlockBeyondDevice", "run --bad 1:1024", "beyond the device"},
-                      UsageCase{"BadDut", "run --bad 4:3", "DUT 0 to 3"}),
+                      UsageCase{"BadDut", "run --bad 4:3", "DUT 0 to 3"},
+                      // An empty value is refused, never taken as "not given".
+                      UsageCase{"EmptyImage", "run --image \"\"", "--image needs a value"},
+                      UsageCase{"EmptySettings", "run --settings \"\"", "--settings needs a value"},
+                      UsageCase{"EmptyDevices", "run --devices \"\"", "--devices needs a value"},
+                      UsageCase{"EmptyBlocks", "run --blocks \"\"", "--blocks needs a value"},
+                      UsageCase{"EmptyEraseBlocks", "run --erase-blocks \"\"", "--erase-blocks needs a value"},
+                      UsageCase{"EmptySockets", "run --sockets \"\"", "--sockets needs a value"},
+                      UsageCase{"EmptyWindow", "run --window-blocks \"\"", "--window-blocks needs a value"},
+                      UsageCase{"EmptyFpgaVersion", "run --fpga-version \"\"", "--fpga-version needs a value"},
+                      UsageCase{"EmptyReport", "run --report \"\"", "--report needs a value"},
+                      UsageCase{"EmptyDemoOut", "demo --out \"\"", "--out needs a value"},
+                      UsageCase{"RepeatedOption", "run --fpga standard --fpga accelerated",
+                                "nandhost: --fpga is given 2 times; it takes one value"},
+                      UsageCase{"RepeatedDemoOut", "demo --out a --out b", "nandhost: --out is given 2 times"},
+                      UsageCase{"SettingsFolder", "run --settings /tmp", "/tmp: cannot read settings file: not a regular file"},
+                      UsageCase{"BlockNumberTooLarge", "run --blocks 0-99999999999999999999",
+                                "block 99999999999999999999 is out of range"},
+                      // Every number of a fault is checked against the device.
+                      UsageCase{"FaultBlockBeyond", "run --fault 0:program-fail:5000", "BLOCK 5000 is beyond the device"},
+                      UsageCase{"FaultPageBeyond", "run --fault 0:program-fail:5:64", "PAGE 64 is beyond the block"},
+                      UsageCase{"FaultPageWraps", "run --fault 0:program-fail:5:4294967295",
+                                "PAGE 4294967295 is beyond the block"},
+                      UsageCase{"FaultByteBeyond", "run --fault 0:flip:1:2:99999:0", "BYTE 99999 is beyond the page"},
+                      UsageCase{"FaultIndexBeyond", "run --fault 0:id-byte:4000000000:0x55",
+                                "INDEX 4000000000 is beyond the ID bytes the module reads"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Nandhost, HelpCommandPrintsTheHelp) {
+    const Outcome o = run_nandhost("help");
+    EXPECT_EQ(o.status, 0) << o.out;
+    for (const char* command : {"run", "handshake", "demo", "schemes"})
+        EXPECT_NE(o.out.find(command), std::string::npos) << command << "\n" << o.out;
+    EXPECT_EQ(o.out.find("subcommand is required"), std::string::npos) << o.out;
+}
 
 TEST(Nandhost, ReportNamesTheFailedOperationAndExitsOne) {
     const std::string dir = temp_dir();

@@ -80,13 +80,33 @@ Invocation parse_command_line(int argc, const char* const* argv, std::ostream& o
     CLI::App* demo_cmd = app.add_subcommand("demo", "run the demo job, writing its outputs under a folder");
     demo_cmd->add_option("--out", inv.demo_out, "folder for the outputs (default: a fresh temporary folder)");
     app.add_subcommand("schemes", "list the selectable bad-block schemes");
+    app.add_subcommand("help", "print this help");
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
+        // An option that takes one value, given twice: say which.
+        for (const CLI::App* sub : app.get_subcommands())
+            for (const CLI::Option* opt : sub->get_options())
+                if (opt->count() > 1 && opt->get_type_size_max() > 0 && opt->get_items_expected_max() == 1)
+                    return usage(err, opt->get_name() + " is given " + std::to_string(opt->count()) +
+                                          " times; it takes one value");
         const int rc = app.exit(e, out, err);
         inv.exit_status = rc == 0 ? 0 : kUsage;
         return inv;
+    }
+    if (app.got_subcommand("help")) {
+        // The whole program's help, not that of the "help" subcommand.
+        out << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+        return inv;
+    }
+    // An empty value is a slip of the shell, never "not given".
+    for (const CLI::App* sub : app.get_subcommands()) {
+        for (const CLI::Option* opt : sub->get_options()) {
+            if (opt->get_expected_min() == 0 || opt->get_type_size_max() == 0) continue;  // a flag
+            for (const std::string& v : opt->results())
+                if (v.empty()) return usage(err, opt->get_name() + " needs a value");
+        }
     }
 
     if (app.got_subcommand("handshake")) {

@@ -36,6 +36,19 @@ bool parse_u32(const std::string& text, uint32_t& out) {
 }
 
 namespace {
+// Digits of the number form, whatever their value: told apart from a word
+// so a number too large is reported as such.
+bool number_form(const std::string& text) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty()) return false;
+    for (char ch : digits) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (!(hex ? std::isxdigit(c) : std::isdigit(c))) return false;
+    }
+    return true;
+}
+
 std::vector<std::string> split(const std::string& text, char sep) {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -54,6 +67,15 @@ bool parse_ranges(const std::string& text, std::vector<BlockRange>& out, std::st
     for (const std::string& part : split(text, ',')) {
         const size_t dash = part.find('-');
         BlockRange r{};
+        const std::string first = part.substr(0, dash);
+        const std::string last = dash == std::string::npos ? first : part.substr(dash + 1);
+        for (const std::string& n : {first, last}) {
+            uint32_t v = 0;
+            if (number_form(n) && !parse_u32(n, v)) {
+                error = "block range \"" + part + "\": block " + n + " is out of range";
+                return false;
+            }
+        }
         if (dash == std::string::npos) {
             if (!parse_u32(part, r.first)) {
                 error = "block range \"" + part + "\" is not a block number";

@@ -418,7 +418,7 @@ TEST(NandFaultParser, AcceptsEveryKindInDecimalOrHex) {
         {"0:busy-forever:reset", 0, K::BusyForever, 0, 0, 0, 0, -1, nand::kBusyReset, false},
         {"0:ready-after:299", 0, K::ReadyAfter, 299, 0, 0, 0, -1, nand::kBusyAll, false},
         {"0:ready-after:5:program", 0, K::ReadyAfter, 5, 0, 0, 0, -1, nand::kBusyProgram, false},
-        {"1:stuck-bit:1:2:0x840:7", 1, K::StuckBit, 1, 2, 0x840, 7, -1, nand::kBusyAll, false},
+        {"1:stuck-bit:1:2:0x83F:7", 1, K::StuckBit, 1, 2, 0x83F, 7, -1, nand::kBusyAll, false},
         {"1:flip:1:2:3:4", 1, K::Flip, 1, 2, 3, 4, -1, nand::kBusyAll, false},
         {"2:write-protect", 2, K::WriteProtect, 0, 0, 0, 0, -1, nand::kBusyAll, false},
         {"2:wear-out:5:3", 2, K::WearOut, 5, 3, 0, 0, -1, nand::kBusyAll, false},
@@ -461,6 +461,19 @@ TEST(NandFaultParser, RefusesBadSpecsWithAClearText) {
         {"0:wear-out:3:0", "ERASES counts from 1"},
         {"0:write-protect:1", "expected write-protect"},
         {"0:erase-fail:99999999999", "out of range"},
+        // Numbers the device has no place for: they would never fire.
+        {"0:program-fail:1024", "BLOCK 1024 is beyond the device (BLOCK 0 to 1023)"},
+        {"0:program-fail:5:64", "PAGE 64 is beyond the block (PAGE 0 to 63)"},
+        {"0:program-fail:5:4294967295", "PAGE 4294967295 is beyond the block"},
+        {"0:erase-fail:0x400", "BLOCK 0x400 is beyond the device"},
+        {"0:stuck-bit:1:2:2112:0", "BYTE 2112 is beyond the page (BYTE 0 to 2111)"},
+        {"0:flip:1:2:99999:0", "BYTE 99999 is beyond the page"},
+        {"0:flip:1:64:0:0", "PAGE 64 is beyond the block"},
+        {"0:stuck-bit:5000:0:0:0", "BLOCK 5000 is beyond the device"},
+        {"0:wear-out:1024:3", "BLOCK 1024 is beyond the device"},
+        {"0:grow-bad:1024", "BLOCK 1024 is beyond the device"},
+        {"0:id-byte:12:0x55", "INDEX 12 is beyond the ID bytes the module reads (INDEX 0 to 11)"},
+        {"0:id-byte:4000000000:0x55", "INDEX 4000000000 is beyond"},
         {"fpga:sm-hang", "not device faults"},
     };
     for (const Row& r : rows) {
