@@ -91,6 +91,36 @@ TEST(ZonesJob, MtkReMarkBlockInTheLastDeviceBlock) {
     }), "");
 }
 
+// A socket the zone check fails is failed alone: its blocks that do not fit
+// the zone have no block there, the other sockets are blank-checked,
+// programmed and verified.
+TEST(ZonesJob, AZoneCheckFailsItsSocketAlone) {
+    struct Case {
+        uint32_t scheme;
+        uint32_t bad;   // listed blocks from 200 on DUT 2
+        uint32_t last;  // the last logical block
+    };
+    for (const Case& k : {Case{54, 25, 999}, Case{21, 24, 1000}}) {
+        std::vector<uint32_t> dut2;
+        for (uint32_t b = 200; b < 200 + k.bad; ++b) dut2.push_back(b);
+        jobrig::Job job = Job(k.scheme, {{{5}, {}, dut2, {}}}, {{0, 3}, {k.last - 3, k.last}}, {{0, 7}, {990, 1023}});
+        job.ops = {"initialize", "powerup", "idcheck", "erase", "blankcheck", "program", "verify", "powerdown"};
+        job.settings = {"BB: max allowed=30"};
+        EXPECT_EQ(jobrig::RunJob(job, [&k](const JobRun& run, Checks& c) {
+            ExpectSockets(c, run, {true, true, false, true});
+            const std::string line = "Too many bad blocks in DUT3 (Zone 0: " + std::to_string(k.bad) + " blks)";
+            c.expect(HasLine(run.report, line), "zone line");
+            for (const char* op : {"blankcheck", "program", "verify"}) c.eq(jobrig::OpText(run.report, op), std::string("pass"), op);
+            for (int d : {0, 1, 3}) {
+                for (uint32_t b = 0; b < 4; ++b) c.eq(ImageBlockAt(run, d, b), b, Dut(d) + " block " + std::to_string(b));
+                const uint32_t phys = d == 0 ? k.last + 1 : k.last;
+                c.expect(!jobrig::PageErased(run.devices.dut(d), phys, 0), Dut(d) + " last block programmed");
+            }
+            for (uint32_t b = 0; b < 4; ++b) c.expect(jobrig::PageErased(run.devices.dut(2), b, 0), "DUT 2 block " + std::to_string(b));
+        }), "") << k.scheme;
+    }
+}
+
 TEST(ZonesJob, PanReplacesFromTheTopOfTheBootArea) {
     jobrig::Job job = Job(127, {{{3, 10}, {511}, {3, 511}, {}}}, {{0, 11}}, {{0, 11}, {496, 511}});
     EXPECT_EQ(jobrig::RunJob(job, [](const JobRun& run, Checks& c) {
