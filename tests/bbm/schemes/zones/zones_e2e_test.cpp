@@ -91,6 +91,42 @@ TEST(ZonesJob, MtkReMarkBlockInTheLastDeviceBlock) {
     }), "");
 }
 
+// The re-mark block a job writes must read good again: at its power-down and
+// at the next job's power-up on the same devices. A last block that is bad
+// without the marker still fails its socket in both jobs.
+TEST(ZonesJob, MtkReMarkBlockReadsGoodInTheNextJob) {
+    struct Case {
+        const char* setting;  // nullptr: "BB: mark position" absent
+        uint32_t zero_byte;
+    };
+    for (const Case& k : {Case{nullptr, 2096}, Case{"BB: mark position=0", 2048}}) {
+        jobrig::TempDir dir;
+        for (int round = 0; round < 2; ++round) {
+            // The second job finds the factory marks on the devices of the folder.
+            const jobrig::BadSets bad = round == 0 ? jobrig::BadSets{{{3}, {}, {}, {1023}}} : jobrig::BadSets{};
+            jobrig::Job job = Job(238, bad, {{0, 3}}, {{0, 3}, {1004, 1004}});
+            job.ops = host::default_ops();
+            job.image.reset();
+            if (k.setting != nullptr) job.settings = {k.setting};
+            job.configure = [&dir](host::HostConfig& cfg) { cfg.devices_dir = dir.path() + "/d"; };
+            const std::string at = std::string(k.setting ? k.setting : "absent") + " job " + std::to_string(round);
+            EXPECT_EQ(jobrig::RunJob(job, [&k](const JobRun& run, Checks& c) {
+                ExpectSockets(c, run, {true, true, true, false});
+                c.expect(!jobrig::LogHas(run.report, "Inconsistent Bad Block Info"), "inconsistency");
+                c.eq(jobrig::LogCount(run.report, "Re-mark block 1023 is bad"), 1, "re-mark lines");
+                c.expect(HasLine(run.report, "Re-mark block 1023 is bad on Skt1"), "re-mark line");
+                for (int d = 0; d < 3; ++d) {
+                    const std::vector<uint8_t> p = jobrig::ReadPage(run.devices.dut(d), 1023, 0);
+                    c.eq(std::string(reinterpret_cast<const char*>(p.data())),
+                         std::string("RE-MARK BAD BLOCK MECHANISM IS ENABLED!!"), Dut(d) + " marker");
+                    c.expect(p[k.zero_byte] == 0x00, Dut(d) + " zero byte");
+                    c.expect(p[2048] == (k.zero_byte == 2048 ? 0x00 : 0xFF), Dut(d) + " mark column");
+                }
+            }), "") << at;
+        }
+    }
+}
+
 // A socket the zone check fails is failed alone: its blocks that do not fit
 // the zone have no block there, the other sockets are blank-checked,
 // programmed and verified.
