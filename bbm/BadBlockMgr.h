@@ -210,6 +210,12 @@ public:
     // block-0 check.
     void SetSubscheme(bool on) { m_is_subscheme = on ? 1 : 0; }
     bool IsSubscheme() const { return m_is_subscheme != 0; }
+    // A block the scheme itself writes with a zero byte where the scans look
+    // for marks, known on a device by OwnBlockText() at byte 0 of its page 0:
+    // the scans count it good on a socket holding that text. NO_BLOCK: none.
+    uint32_t OwnBlock() const { return m_own_block; }
+    const char* OwnBlockText() const { return m_own_block_text; }
+    uint32_t OwnBlockTextBytes() const { return m_own_block_text_bytes; }
 
     // Setting names shared by schemes.
     static const char* const m_spec_func_BB_type;
@@ -256,6 +262,9 @@ protected:
     // and the default checks pass it over.
     uint8_t m_block0_fails_socket = 1;
     uint32_t m_bb_mark_offset;
+    uint32_t m_own_block = NO_BLOCK;
+    const char* m_own_block_text = nullptr;
+    uint32_t m_own_block_text_bytes = 0;
 
 private:
     void AllocateLists();

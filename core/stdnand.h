@@ -212,6 +212,9 @@ protected:
     // 0 done, 1 failed result, 2 stopped (the caller ends the scan with 1).
     int DefaultScan(uint8_t* info);
     void FillMarkPagesWithZeros(uint32_t block, uint16_t bad);
+    // The DUTs of `duts` whose page 0 of `block` starts with the scheme's
+    // own-block text (0 when `block` is not the scheme's own block).
+    uint16_t OwnBlockHolders(uint32_t block, const uint32_t* dieBlocks, uint16_t duts);
     uint16_t BadMarkCompare();
     uint32_t MarkColumn();
     bool TwoCommandRead() const;

@@ -320,6 +320,8 @@ int StdNand::DefaultScan(uint8_t* info) {
                                   dut + 1);
                 }
             }
+            if (result == 0 && (bad & 0xFu))
+                bad = static_cast<uint16_t>(bad & ~OwnBlockHolders(block, dieBlocks, bad));
             if (fill && (bad & 0xFu)) FillMarkPagesWithZeros(block, bad);
             info[block] = static_cast<uint8_t>(bad);
             skipId = skipAfterBad && bad != 0;
@@ -327,6 +329,44 @@ int StdNand::DefaultScan(uint8_t* info) {
         SetDutsState(0xFF);
     }
     return result;
+}
+
+uint16_t StdNand::OwnBlockHolders(uint32_t block, const uint32_t* dieBlocks, uint16_t duts) {
+    const char* text = m_bb_mgr_p->OwnBlockText();
+    const uint32_t bytes = m_bb_mgr_p->OwnBlockTextBytes();
+    const bool wide = m_DataWidth == 16;
+    const uint32_t reads = wide ? (bytes + 1) / 2 : bytes;
+    if (block != m_bb_mgr_p->OwnBlock() || text == nullptr || bytes == 0 || reads > m_PageWords) return 0;
+    const bool twoCmd = TwoCommandRead();
+    Cmd(kCmdRead);
+    AddressCycles(0, dieBlocks, 0, false);
+    if (twoCmd) Cmd(kCmdReadConfirm);
+    if (BusyWait(static_cast<int>(m_read_timeout), AlgorithmTypes::DEV_OP_BBM, DeviceAddrCompute(dieBlocks[0], 0),
+                 true))
+        return 0;
+    board::spin(10);
+    Cmd(kCmdRead);
+    if (twoCmd && (m_parms_p->cmdOptions & 0x10u)) Cmd(kCmdReadConfirm);
+    uint16_t holders = static_cast<uint16_t>(duts & 0xFu);
+    for (uint32_t i = 0; i < bytes && holders; i += wide ? 2 : 1) {
+        const uint8_t hi = static_cast<uint8_t>(text[i]);
+        const uint8_t lo = i + 1 < bytes ? static_cast<uint8_t>(text[i + 1]) : 0xFF;
+        uint16_t want = hi;
+        uint16_t mask = 0xFF;
+        if (wide) {
+            // A text of odd length leaves the last word's other byte unchecked.
+            want = m_bImageWordsHighFirst ? static_cast<uint16_t>(hi << 8 | lo) : static_cast<uint16_t>(lo << 8 | hi);
+            mask = i + 1 < bytes ? 0xFFFF : (m_bImageWordsHighFirst ? 0xFF00 : 0x00FF);
+        }
+        m_nand_api_p->SetDataPins(0xFFFF, true);
+        (void)GangRead();
+        for (int dut = 0; dut < 4; ++dut) {
+            if (!(holders & (1u << dut))) continue;
+            const uint16_t v = bus::Reg16(m_DutReadReg[dut]).read();
+            if ((v & mask) != (want & mask)) holders = static_cast<uint16_t>(holders & ~(1u << dut));
+        }
+    }
+    return holders;
 }
 
 void StdNand::FillMarkPagesWithZeros(uint32_t block, uint16_t bad) {

@@ -26,7 +26,9 @@ void BBMgr_MTK6516::ReleaseOwned() {
 }
 
 void BBMgr_MTK6516::PrepareRemarkPages() {
-    uint32_t position = bbm::Optional(*this, m_spec_func_mark_position, 0);
+    // Absent, the target's usual position keeps the zero byte off the mark
+    // column the scans read.
+    uint32_t position = bbm::Optional(*this, m_spec_func_mark_position, kUsualPositionCode);
     if (position == kUsualPositionCode) position = kUsualPosition;
     // The mark byte main + 2 * position must lie inside the page.
     if (uint64_t{m_mainarea_sz_bytes} + 2 * uint64_t{position} >= m_page_sz_bytes) {
@@ -43,6 +45,11 @@ void BBMgr_MTK6516::PrepareRemarkPages() {
     m_marker_page.Page()[m_mainarea_sz_bytes + 2 * m_mark_position] = 0x00;
     m_blank_page.Ensure(*this, m_page_sz_bytes, bbm::Source::kHeap);
     m_blank_page.Fill(0xFF);
+    // At position 0 the zero byte sits on the mark column: the scans must
+    // know the re-mark block by its text.
+    m_own_block = m_dev_blocks - 1;
+    m_own_block_text = MARK;
+    m_own_block_text_bytes = sizeof MARK;
 }
 
 void BBMgr_MTK6516::BuildListPage(int s) {

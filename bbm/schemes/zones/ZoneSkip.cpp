@@ -21,6 +21,15 @@ void ZoneSkip::BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_
     const uint32_t extra = m_layout.zone0_extra;
     const uint32_t zone = logical < extra ? 0 : (logical - extra) / kZoneLogical;
     const uint64_t position = uint64_t{logical} + uint64_t{kZoneSpare} * zone - (zone == 0 ? 0 : extra);
+    if (zone < m_zones) {
+        // A whole zone's blocks stay inside it: on a socket the zone check
+        // failed, those that do not fit there have no block.
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            physical[s] = WalkOrNone(*this, s, static_cast<uint32_t>(position), zone * kZoneBlocks,
+                                     (zone + 1) * kZoneBlocks);
+        }
+        return;
+    }
     // The walk never ends below its position, so a position past the device
     // (also one beyond 32 bits) is a walk past the device.
     if (position >= m_dev_blocks) Raise(40, __LINE__, SchemeFile(), nullptr);

@@ -159,9 +159,9 @@ std::vector<Row> MakeRows() {
         R(169),
         R(227).Blocks(kWithTopTwo),
         R(238).Blocks(kWithLast).Known(conform::kJob,
-                                       "with \"BB: mark position\" absent (taken as 0), the power-down scan sees the "
-                                       "re-mark block as bad on every socket (\"Inconsistent Bad Block Info: Block "
-                                       "1023\"), and every socket fails"),
+                                       "the table's factory-bad block 1023 on DUT 0 is the re-mark block, so that "
+                                       "socket alone fails as the scheme describes (\"Re-mark block 1023 is bad on "
+                                       "Skt4\"); the other three pass"),
         R(242).Blocks(kWithLast),
         R(118)
             .Settings("Pantech_Skip: Boot and DMSS Size (in blocks)=20\nPantech_Skip: Data 1 Size (in blocks)=20\n"

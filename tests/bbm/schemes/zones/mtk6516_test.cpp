@@ -93,7 +93,7 @@ TEST_F(Mtk6516, OneMoreLogicalBlockGoesToTheLastDeviceBlock) {
 // page of the scheme; P - 1: each socket's list; the rest 0xFF. The host's
 // image window is never written.
 TEST_F(Mtk6516, TheReMarkPagesComeFromBuffersOfTheScheme) {
-    Build();
+    Build("BB: mark position=0");
     h.PowerUp({{3, 0x1}, {17, 0x1}, {305, 0x1}, {1000, 0x4}});
     ImagePageInfo win = h.Window(1000, 8);
     Stamp(h, win, 1003);
@@ -214,7 +214,7 @@ TEST_P(Mtk6516Position, TheMarkPositionStaysInsideThePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, Mtk6516Position,
-                         ::testing::Values(PositionCase{nullptr, 64, false, 2048},
+                         ::testing::Values(PositionCase{nullptr, 64, false, 2096},
                                            PositionCase{"BB: mark position=0", 64, false, 2048},
                                            PositionCase{"BB: mark position=0x0FFFFFFF", 64, false, 2096},
                                            PositionCase{"BB: mark position=31", 64, false, 2110},
@@ -223,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(Positions, Mtk6516Position,
                                            PositionCase{"BB: mark position=0x7FFFFFFF", 64, true, 0},
                                            PositionCase{"BB: mark position=7", 16, false, 2062},
                                            PositionCase{"BB: mark position=8", 16, true, 0},
-                                           PositionCase{"BB: mark position=0x0FFFFFFF", 16, true, 0}));
+                                           PositionCase{"BB: mark position=0x0FFFFFFF", 16, true, 0},
+                                           PositionCase{nullptr, 16, true, 0}));
 
 // A socket that cannot hold the image below the re-mark block is failed
 // alone, and only when a block that does not fit is selected.

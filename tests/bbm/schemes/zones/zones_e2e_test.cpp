@@ -91,6 +91,72 @@ TEST(ZonesJob, MtkReMarkBlockInTheLastDeviceBlock) {
     }), "");
 }
 
+// The re-mark block a job writes must read good again: at its power-down and
+// at the next job's power-up on the same devices. A last block that is bad
+// without the marker still fails its socket in both jobs.
+TEST(ZonesJob, MtkReMarkBlockReadsGoodInTheNextJob) {
+    struct Case {
+        const char* setting;  // nullptr: "BB: mark position" absent
+        uint32_t zero_byte;
+    };
+    for (const Case& k : {Case{nullptr, 2096}, Case{"BB: mark position=0", 2048}}) {
+        jobrig::TempDir dir;
+        for (int round = 0; round < 2; ++round) {
+            // The second job finds the factory marks on the devices of the folder.
+            const jobrig::BadSets bad = round == 0 ? jobrig::BadSets{{{3}, {}, {}, {1023}}} : jobrig::BadSets{};
+            jobrig::Job job = Job(238, bad, {{0, 3}}, {{0, 3}, {1004, 1004}});
+            job.ops = host::default_ops();
+            job.image.reset();
+            if (k.setting != nullptr) job.settings = {k.setting};
+            job.configure = [&dir](host::HostConfig& cfg) { cfg.devices_dir = dir.path() + "/d"; };
+            const std::string at = std::string(k.setting ? k.setting : "absent") + " job " + std::to_string(round);
+            EXPECT_EQ(jobrig::RunJob(job, [&k](const JobRun& run, Checks& c) {
+                ExpectSockets(c, run, {true, true, true, false});
+                c.expect(!jobrig::LogHas(run.report, "Inconsistent Bad Block Info"), "inconsistency");
+                c.eq(jobrig::LogCount(run.report, "Re-mark block 1023 is bad"), 1, "re-mark lines");
+                c.expect(HasLine(run.report, "Re-mark block 1023 is bad on Skt1"), "re-mark line");
+                for (int d = 0; d < 3; ++d) {
+                    const std::vector<uint8_t> p = jobrig::ReadPage(run.devices.dut(d), 1023, 0);
+                    c.eq(std::string(reinterpret_cast<const char*>(p.data())),
+                         std::string("RE-MARK BAD BLOCK MECHANISM IS ENABLED!!"), Dut(d) + " marker");
+                    c.expect(p[k.zero_byte] == 0x00, Dut(d) + " zero byte");
+                    c.expect(p[2048] == (k.zero_byte == 2048 ? 0x00 : 0xFF), Dut(d) + " mark column");
+                }
+            }), "") << at;
+        }
+    }
+}
+
+// A socket the zone check fails is failed alone: its blocks that do not fit
+// the zone have no block there, the other sockets are blank-checked,
+// programmed and verified.
+TEST(ZonesJob, AZoneCheckFailsItsSocketAlone) {
+    struct Case {
+        uint32_t scheme;
+        uint32_t bad;   // listed blocks from 200 on DUT 2
+        uint32_t last;  // the last logical block
+    };
+    for (const Case& k : {Case{54, 25, 999}, Case{21, 24, 1000}}) {
+        std::vector<uint32_t> dut2;
+        for (uint32_t b = 200; b < 200 + k.bad; ++b) dut2.push_back(b);
+        jobrig::Job job = Job(k.scheme, {{{5}, {}, dut2, {}}}, {{0, 3}, {k.last - 3, k.last}}, {{0, 7}, {990, 1023}});
+        job.ops = {"initialize", "powerup", "idcheck", "erase", "blankcheck", "program", "verify", "powerdown"};
+        job.settings = {"BB: max allowed=30"};
+        EXPECT_EQ(jobrig::RunJob(job, [&k](const JobRun& run, Checks& c) {
+            ExpectSockets(c, run, {true, true, false, true});
+            const std::string line = "Too many bad blocks in DUT3 (Zone 0: " + std::to_string(k.bad) + " blks)";
+            c.expect(HasLine(run.report, line), "zone line");
+            for (const char* op : {"blankcheck", "program", "verify"}) c.eq(jobrig::OpText(run.report, op), std::string("pass"), op);
+            for (int d : {0, 1, 3}) {
+                for (uint32_t b = 0; b < 4; ++b) c.eq(ImageBlockAt(run, d, b), b, Dut(d) + " block " + std::to_string(b));
+                const uint32_t phys = d == 0 ? k.last + 1 : k.last;
+                c.expect(!jobrig::PageErased(run.devices.dut(d), phys, 0), Dut(d) + " last block programmed");
+            }
+            for (uint32_t b = 0; b < 4; ++b) c.expect(jobrig::PageErased(run.devices.dut(2), b, 0), "DUT 2 block " + std::to_string(b));
+        }), "") << k.scheme;
+    }
+}
+
 TEST(ZonesJob, PanReplacesFromTheTopOfTheBootArea) {
     jobrig::Job job = Job(127, {{{3, 10}, {511}, {3, 511}, {}}}, {{0, 11}}, {{0, 11}, {496, 511}});
     EXPECT_EQ(jobrig::RunJob(job, [](const JobRun& run, Checks& c) {

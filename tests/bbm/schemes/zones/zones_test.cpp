@@ -74,6 +74,41 @@ TEST(ZoneWalk, BadBlocksCountOnlyInsideTheirZone) {
     EXPECT_EQ(h2.Translate(1006), (Phys{1030, 1031, 1030, 1030}));
 }
 
+// On a socket the zone check fails, the blocks that do not fit their zone
+// have no block there: no walk past the device, none into the next zone.
+struct UnfitCase {
+    uint32_t id;
+    uint32_t zone;
+    uint32_t bad;  // listed blocks in that zone on DUT 2, from its block 10
+    uint32_t logical;
+    uint32_t dut2;  // DUT 2's block; the other DUTs keep the plain position
+};
+
+void PrintTo(const UnfitCase& c, std::ostream* os) {
+    *os << "id " << c.id << " zone " << c.zone << " bad " << c.bad << " logical " << c.logical;
+}
+
+class ZoneUnfit : public ::testing::TestWithParam<UnfitCase> {};
+
+TEST_P(ZoneUnfit, BlocksThatDoNotFitTheirZoneHaveNoBlock) {
+    const UnfitCase c = GetParam();
+    SchemeHarness h(Zoned(c.zone == 0 ? 1024 : 3072), Select(c.id));
+    BadBlockMgr& s = h.Build();
+    h.PowerUp(skipzones::Range(c.zone * 1024 + 10, c.bad, 0x4));
+    const uint32_t extra = c.id == 21 ? 1 : 0;
+    const uint32_t zone = c.logical < extra ? 0 : (c.logical - extra) / 1000;
+    const uint32_t plain = c.logical + 24 * zone - (zone == 0 ? 0 : extra);
+    ASSERT_LT(c.logical, s.NumBlocksProgGet());
+    EXPECT_EQ(h.Translate(c.logical), (Phys{plain, plain, c.dut2, plain}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, ZoneUnfit,
+    ::testing::Values(UnfitCase{54, 0, 25, 999, NO_BLOCK}, UnfitCase{54, 0, 25, 998, 1023},
+                      UnfitCase{21, 0, 24, 1000, NO_BLOCK}, UnfitCase{21, 0, 24, 999, 1023},
+                      UnfitCase{54, 1, 25, 1999, NO_BLOCK}, UnfitCase{54, 1, 25, 2000, 2048},
+                      UnfitCase{21, 1, 25, 2000, NO_BLOCK}, UnfitCase{21, 1, 25, 1999, 2047}));
+
 struct CountCase {
     uint32_t id;
     uint32_t blocks;
