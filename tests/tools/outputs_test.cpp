@@ -1,0 +1,186 @@
+// nandhost's outputs: special files and links are written where they lead and
+// kept, leftover temporaries never lead a write outside the folder, and an
+// output that cannot be written fails the run naming it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;  // standard output and error together
+};
+
+Outcome run_nandhost(const std::string& args) {
+    const std::string emulator = NANDPROG_EMULATOR;
+    const std::string cmd = (emulator.empty() ? "" : emulator + " ") + NANDHOST_PATH + std::string(" ") + args;
+    Outcome o;
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+    if (!p) return o;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) o.out.append(buf.data(), n);
+    const int rc = pclose(p);
+    o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return o;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+mode_t type_of(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode & S_IFMT;
+}
+
+// Reads what a FIFO holds once its writer is gone.
+std::string drain(int fd) {
+    std::string s;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
+    return s;
+}
+
+const char* const kJob = "run --sockets 1 --set \"Bad block handling type=1\" --ops initialize,powerup,powerdown";
+
+class Outputs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/nandhost-out-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        // Files outside the job's outputs, which no run may change.
+        for (const char* f : {"outside1", "outside2", "outside3"}) write_file(dir + "/" + f, std::string(f) + "\n");
+        // The real /dev/full, reached through a link so no run can replace it.
+        ASSERT_EQ(::symlink("/dev/full", (dir + "/full").c_str()), 0);
+    }
+    void TearDown() override {
+        const std::string cmd = "rm -rf '" + dir + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
+    void expect_outside_unchanged() {
+        for (const char* f : {"outside1", "outside2", "outside3"}) {
+            // Compared, not printed: a wrong write may have left a device's worth of bytes.
+            EXPECT_TRUE(read_file(dir + "/" + f) == std::string(f) + "\n") << f << " was overwritten";
+            EXPECT_EQ(type_of(dir + "/" + f), S_IFREG) << f;
+        }
+    }
+    std::string dir;
+};
+
+TEST_F(Outputs, FifoAndLinksAreWrittenWhereTheyLeadAndKept) {
+    ASSERT_EQ(::mkfifo((dir + "/report.fifo").c_str(), 0666), 0);
+    ASSERT_EQ(::mkfifo((dir + "/debug.fifo").c_str(), 0666), 0);
+    write_file(dir + "/log.txt", "old\n");
+    ASSERT_EQ(::symlink("log.txt", (dir + "/log.link").c_str()), 0);
+    ASSERT_EQ(::symlink("debug.fifo", (dir + "/debug.link").c_str()), 0);
+    // Readers first: the outputs are small enough for the pipe buffers.
+    const int report_rd = ::open((dir + "/report.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    const int debug_rd = ::open((dir + "/debug.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(report_rd, 0);
+    ASSERT_GE(debug_rd, 0);
+    const Outcome o = run_nandhost(std::string(kJob) + " --report " + dir + "/report.fifo --log " + dir +
+                                   "/log.link --debug-log " + dir + "/debug.link");
+    const std::string report = drain(report_rd), debug = drain(debug_rd);
+    ::close(report_rd);
+    ::close(debug_rd);
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(type_of(dir + "/report.fifo"), S_IFIFO);
+    EXPECT_EQ(type_of(dir + "/debug.fifo"), S_IFIFO);
+    EXPECT_EQ(type_of(dir + "/log.link"), S_IFLNK);
+    EXPECT_EQ(type_of(dir + "/debug.link"), S_IFLNK);
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(nlohmann::json::parse(report)["exit_status"], 0);
+    EXPECT_FALSE(debug.empty());
+    const std::string log = read_file(dir + "/log.txt");
+    EXPECT_NE(log, "old\n");
+    EXPECT_FALSE(log.empty());
+}
+
+TEST_F(Outputs, LeftoverTemporariesNeverLeadOutsideTheFolder) {
+    // An existing empty folder: new devices, written at the end of the job.
+    const std::string dev = dir + "/dev";
+    ASSERT_EQ(::mkdir(dev.c_str(), 0777), 0);
+    ASSERT_EQ(::symlink((dir + "/outside1").c_str(), (dev + "/devices.json.tmp").c_str()), 0);
+    ASSERT_EQ(::link((dir + "/outside2").c_str(), (dev + "/dut0.nand.tmp").c_str()), 0);
+    ASSERT_EQ(::symlink((dir + "/outside3").c_str(), (dir + "/r.json.tmp").c_str()), 0);
+    const Outcome o = run_nandhost(std::string(kJob) + " --devices " + dev + " --report " + dir + "/r.json");
+    EXPECT_EQ(o.status, 0) << o.out;
+    expect_outside_unchanged();
+    for (const char* f : {"/dev/devices.json", "/dev/dut0.nand", "/r.json"}) EXPECT_EQ(type_of(dir + f), S_IFREG) << f;
+    EXPECT_EQ(type_of(dev + "/devices.json.tmp"), 0);
+    EXPECT_EQ(type_of(dev + "/dut0.nand.tmp"), 0);
+    // The folder written loads again.
+    const Outcome again = run_nandhost(std::string(kJob) + " --devices " + dev);
+    EXPECT_EQ(again.status, 0) << again.out;
+}
+
+struct FailedOutput {
+    const char* name;
+    const char* args;     // {dir} is the test's folder
+    const char* message;  // "nandhost: cannot write ..." naming the output
+};
+
+const FailedOutput kFailedOutputs[] = {
+    {"LogOnAFullDevice", "{job} --log {dir}/full", "nandhost: cannot write {dir}/full: "},
+    {"ReportOnAFullDevice", "{job} --report {dir}/full", "nandhost: cannot write {dir}/full: "},
+    {"DebugLogOnAFullDevice", "{job} --debug-log {dir}/full", "nandhost: cannot write {dir}/full: "},
+    {"ReadOutOnAFullDevice",
+     "run --sockets 1 --set \"Bad block handling type=1\" --ops initialize,powerup,read,powerdown --blocks 0-0 "
+     "--read-out {dir}/full",
+     "nandhost: cannot write {dir}/full: "},
+    {"FolderInTheWayOfTheReport", "{job} --report {dir}/blocked.json", "nandhost: cannot write {dir}/blocked.json: "},
+    {"DemoOutIsAFile", "demo --out {dir}/outside1", "nandhost: cannot write {dir}/outside1: not a folder"},
+    {"DemoReportBlocked", "demo --out {dir}/demo", "nandhost: cannot write {dir}/demo/report.json: "},
+};
+
+std::string expand(std::string s, const std::string& dir) {
+    for (const auto& kv : {std::make_pair(std::string("{job}"), std::string(kJob)), std::make_pair(std::string("{dir}"), dir)})
+        for (size_t p = s.find(kv.first); p != std::string::npos; p = s.find(kv.first, p + kv.second.size()))
+            s.replace(p, kv.first.size(), kv.second);
+    return s;
+}
+
+TEST_F(Outputs, OutputThatCannotBeWrittenFailsTheRunNamingIt) {
+    // Folders, with a file in them, where the temporaries would go.
+    for (const char* f : {"/blocked.json.tmp", "/demo", "/demo/report.json.tmp"})
+        ASSERT_EQ(::mkdir((dir + f).c_str(), 0777), 0) << f;
+    write_file(dir + "/blocked.json.tmp/x", "x");
+    write_file(dir + "/demo/report.json.tmp/x", "x");
+    for (const FailedOutput& c : kFailedOutputs) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = run_nandhost(expand(c.args, dir));
+        EXPECT_EQ(o.status, 1) << o.out;
+        EXPECT_NE(o.out.find(expand(c.message, dir)), std::string::npos) << o.out;
+        EXPECT_EQ(o.out.find("demo: pass"), std::string::npos) << o.out;
+        EXPECT_EQ(o.out.find("note: "), std::string::npos) << "an error, not a note: " << o.out;
+        expect_outside_unchanged();
+    }
+    EXPECT_EQ(type_of(dir + "/full"), S_IFLNK);
+}
+
+}  // namespace
