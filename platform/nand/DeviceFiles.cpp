@@ -270,6 +270,11 @@ void sync_folder(const std::string& dir) {
 }  // namespace
 
 FolderLock::FolderLock(const std::string& dir) {
+    if (::mkdir(dir.c_str(), 0777) == 0) {
+        created_ = dir;
+    } else if (errno != EEXIST) {
+        fail("cannot create " + dir + ": " + errno_text());
+    }
     fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) fail("cannot open " + dir + ": " + errno_text());
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
@@ -283,7 +288,10 @@ FolderLock::FolderLock(const std::string& dir) {
 }
 
 FolderLock::~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    if (fd_ < 0) return;
+    // Only while still held: a folder another job locked is not ours to remove.
+    if (!created_.empty()) (void)::rmdir(created_.c_str());  // fails unless left empty
+    ::close(fd_);  // closing releases the lock
 }
 
 void make_device_folder(const std::string& dir) {

@@ -1,6 +1,7 @@
 // nandhost's outputs: special files and links are written where they lead and
-// kept, leftover temporaries never lead a write outside the folder, and an
-// output that cannot be written fails the run naming it.
+// kept, leftover temporaries never lead a write outside the folder, an output
+// that cannot be written fails the run naming it, and a new device folder is
+// held by its job from the start.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -16,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -24,11 +27,14 @@ struct Outcome {
     std::string out;  // standard output and error together
 };
 
-Outcome run_nandhost(const std::string& args) {
+FILE* start_nandhost(const std::string& args) {
     const std::string emulator = NANDPROG_EMULATOR;
     const std::string cmd = (emulator.empty() ? "" : emulator + " ") + NANDHOST_PATH + std::string(" ") + args;
+    return popen((cmd + " 2>&1").c_str(), "r");
+}
+
+Outcome finish_nandhost(FILE* p) {
     Outcome o;
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
     if (!p) return o;
     std::array<char, 4096> buf;
     size_t n;
@@ -37,6 +43,8 @@ Outcome run_nandhost(const std::string& args) {
     o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     return o;
 }
+
+Outcome run_nandhost(const std::string& args) { return finish_nandhost(start_nandhost(args)); }
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -181,6 +189,30 @@ TEST_F(Outputs, OutputThatCannotBeWrittenFailsTheRunNamingIt) {
         expect_outside_unchanged();
     }
     EXPECT_EQ(type_of(dir + "/full"), S_IFLNK);
+}
+
+TEST_F(Outputs, SecondRunOnANewFolderIsRefusedNotOverwriting) {
+    const std::string dev = dir + "/new";
+    // Started together on a folder neither finds, each with its own factory bad block.
+    const std::string job = std::string(kJob) + " --devices " + dev + " --bad 0:";
+    FILE* first = start_nandhost(job + "5");
+    FILE* second = start_nandhost(job + "9");
+    const Outcome a = finish_nandhost(first), b = finish_nandhost(second);
+    ASSERT_EQ(std::min(a.status, b.status), 0) << a.out << b.out;
+    ASSERT_EQ(std::max(a.status, b.status), 2) << a.out << b.out;
+    const Outcome& refused = a.status == 2 ? a : b;
+    // Refused while the first holds the folder, or after it, finding its devices.
+    EXPECT_TRUE(refused.out.find("is in use by another job") != std::string::npos ||
+                refused.out.find("--bad describes new devices") != std::string::npos)
+        << refused.out;
+    std::ifstream in(dev + "/devices.json");
+    const nlohmann::json desc = nlohmann::json::parse(in);
+    EXPECT_EQ(desc["duts"][0]["factory_bad"], (std::vector<uint32_t>{a.status == 0 ? 5u : 9u}));
+
+    // A refused run leaves no new folder behind.
+    const Outcome r = run_nandhost(std::string(kJob) + " --devices " + dir + "/other --fault 1:write-protect");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(type_of(dir + "/other"), 0);
 }
 
 }  // namespace
