@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -31,6 +32,17 @@ bool write_all(int fd, const uint8_t* p, size_t n) {
         n -= static_cast<size_t>(w);
     }
     return true;
+}
+
+// The standard output or error when `st` is the very file it writes to
+// (/dev/stdout with the console sent to a file): written there, where it
+// stands, so neither the console's lines nor the output are lost.
+int own_stream(const struct stat& st) {
+    for (int fd : {1, 2}) {
+        struct stat s;
+        if (::fstat(fd, &s) == 0 && s.st_dev == st.st_dev && s.st_ino == st.st_ino) return fd;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -77,6 +89,12 @@ bool write_output(const std::string& path, const void* data, size_t size, std::s
         if (!exists) {
             replace = path;
         } else if (target && S_ISREG(st.st_mode)) {
+            const int fd = own_stream(st);
+            if (fd >= 0) {
+                std::fflush(fd == 1 ? stdout : stderr);
+                if (!write_all(fd, bytes, size)) fail(errno_text());
+                return true;
+            }
             replace = path;
             if (link) {
                 char real[PATH_MAX];

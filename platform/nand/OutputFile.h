@@ -35,7 +35,8 @@ private:
 
 // Writes an output file whole. A missing or regular file is replaced through
 // a TempFile; a link writes its target and stays a link; anything else that
-// exists (a FIFO, a character device) is written in place, never replaced.
+// exists (a FIFO, a character device), or the file the standard output or
+// error writes to, is written in place, never replaced.
 // False with `error` (naming the path) when it cannot be written.
 bool write_output(const std::string& path, const void* data, size_t size, std::string& error);
 

@@ -147,6 +147,17 @@ TEST_F(Outputs, LeftoverTemporariesNeverLeadOutsideTheFolder) {
     EXPECT_EQ(again.status, 0) << again.out;
 }
 
+TEST_F(Outputs, StandardOutputSentToAFileKeepsTheConsoleAndTheReport) {
+    // /dev/stdout as a link in the test's folder: no run can replace the real one.
+    ASSERT_EQ(::symlink("/proc/self/fd/1", (dir + "/stdout").c_str()), 0);
+    const Outcome o = run_nandhost(std::string(kJob) + " --report " + dir + "/stdout > " + dir + "/console.txt");
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(type_of(dir + "/stdout"), S_IFLNK);
+    const std::string console = read_file(dir + "/console.txt");
+    EXPECT_NE(console.find("\"exit_status\": 0"), std::string::npos) << console;
+    EXPECT_NE(console.find("socket 4 (DUT 0): pass"), std::string::npos) << console;
+}
+
 struct FailedOutput {
     const char* name;
     const char* args;     // {dir} is the test's folder
