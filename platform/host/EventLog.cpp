@@ -1,7 +1,6 @@
 #include "platform/host/EventLog.h"
 
-#include <cstdio>
-#include <fstream>
+#include "platform/nand/OutputFile.h"
 
 namespace host {
 
@@ -16,26 +15,9 @@ std::string EventLog::as_lines() const {
     return out;
 }
 
-bool EventLog::write_file(const std::string& path) const {
-    // Whole or not at all, through a temporary file and a rename.
-    const std::string tmp = path + ".tmp";
+bool EventLog::write_file(const std::string& path, std::string& error) const {
     const std::string text = as_lines();
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    return nand::write_output(path, text.data(), text.size(), error);
 }
 
 }  // namespace host

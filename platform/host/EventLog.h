@@ -12,8 +12,9 @@ public:
     const std::vector<std::string>& entries() const { return entries_; }
     // One entry per line: an entry's trailing run of CR/LF becomes one line feed.
     std::string as_lines() const;
-    // False when the file cannot be written.
-    bool write_file(const std::string& path) const;
+    // Written as every output is (see nand::write_output); false with
+    // `error` naming the file when it cannot be written.
+    bool write_file(const std::string& path, std::string& error) const;
     void clear() { entries_.clear(); }
 
 private:

@@ -8,6 +8,8 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "platform/nand/OutputFile.h"
+
 namespace host {
 
 std::vector<WindowRange> compute_windows(const std::vector<bool>& selected, uint32_t window_blocks) {
@@ -196,26 +198,8 @@ uint32_t ImageStore::window_crc(const WindowRange& r) {
 
 const uint8_t* ImageStore::read_out_bytes() { return ensure(read_out_buffer(), 0, blocks_); }
 
-bool ImageStore::write_read_out(const std::string& path) {
-    // Whole or not at all: an earlier read-out stays until the new one is complete.
-    const uint8_t* p = read_out_bytes();
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(p), static_cast<std::streamsize>(padded_size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+bool ImageStore::write_read_out(const std::string& path, std::string& error) {
+    return nand::write_output(path, read_out_bytes(), padded_size(), error);
 }
 
 }  // namespace host

@@ -58,7 +58,8 @@ public:
     // The read-out buffer, 0xFF where nothing was read.
     const uint8_t* read_out_bytes();
     bool read_out_used() const { return read_out_ != nullptr; }
-    bool write_read_out(const std::string& path);
+    // False with `error` naming the file when it cannot be written.
+    bool write_read_out(const std::string& path, std::string& error);
 
 private:
     struct Buffer {

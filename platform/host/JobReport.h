@@ -40,6 +40,7 @@ struct JobReport {
     int exit_status = 0;
     std::vector<std::string> usage_errors;  // exit 2
     std::vector<std::string> messages;      // job-level findings ("handshake: no algorithm", ...)
+    std::vector<std::string> output_errors; // outputs asked for and not written (also in messages); exit 1
     bool handshake_ok = false;
     bool destruction_answered = false;
     std::vector<OperationRecord> operations;

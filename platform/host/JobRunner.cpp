@@ -427,10 +427,19 @@ JobReport JobRunner::run() {
 
     // A usage error leaves every file as it was: no output is written either.
     const bool refused = !r.usage_errors.empty();
-    if (!refused && !cfg_.log_file.empty() && !host_->event_log().write_file(cfg_.log_file))
-        r.messages.push_back(cfg_.log_file + ": cannot write the event log");
-    if (!refused && !cfg_.read_out_file.empty() && !host_->image().write_read_out(cfg_.read_out_file))
-        r.messages.push_back(cfg_.read_out_file + ": cannot write the read-out");
+    // An output asked for and not written fails the job.
+    bool outputs_failed = false;
+    std::string error;
+    if (!refused && !cfg_.log_file.empty() && !host_->event_log().write_file(cfg_.log_file, error)) {
+        outputs_failed = true;
+        r.output_errors.push_back(error);
+        r.messages.push_back(error);
+    }
+    if (!refused && !cfg_.read_out_file.empty() && !host_->image().write_read_out(cfg_.read_out_file, error)) {
+        outputs_failed = true;
+        r.output_errors.push_back(error);
+        r.messages.push_back(error);
+    }
 
     r.device_files_allowed = r.usage_errors.empty() && !host_side_failure_ && r.handshake_ok &&
                              r.destruction_answered && !ose::guard_fired();
@@ -445,7 +454,7 @@ JobReport JobRunner::run() {
     }
 
     bool failed = !r.handshake_ok || !r.destruction_answered || host_side_failure_ || operator_aborted_ ||
-                  operations_skipped_ || files_failed ||
+                  operations_skipped_ || files_failed || outputs_failed ||
                   ose::guard_fired() || host_->diagnostics().any_fatal() || r.module_buffer_live != 0;
     for (const OperationRecord& o : r.operations) failed = failed || !o.passed;
     for (const SocketReport& s : r.sockets) failed = failed || s.verdict == "fail";

@@ -39,9 +39,14 @@ void fpga_version_of(const HostConfig& cfg, uint16_t* version, uint8_t* revision
 
 SimPlatform::SimPlatform(const HostConfig& cfg) : devices_dir_(cfg.devices_dir) {
     const nand::Profile job_device;
+    // Held before the folder is looked at, new or not: a second job on the
+    // same folder is refused rather than overwriting this one's devices.
+    if (!devices_dir_.empty()) {
+        (void)nand::device_folder_state(devices_dir_);  // names a path that is not a folder
+        folder_lock_.reset(new nand::FolderLock(devices_dir_));
+    }
     const nand::FolderState state =
         devices_dir_.empty() ? nand::FolderState::kMissing : nand::device_folder_state(devices_dir_);
-    if (state != nand::FolderState::kMissing) folder_lock_.reset(new nand::FolderLock(devices_dir_));
     if (state == nand::FolderState::kDevices) {
         if (!cfg.factory_bad.empty())
             throw std::invalid_argument("--bad describes new devices, but device folder " + devices_dir_ +
@@ -119,11 +124,6 @@ void SimPlatform::finish(bool write_files) {
     finished_with_files_ = write_files ? 1 : 0;
     fpga_->sync();
     if (!write_files || devices_dir_.empty()) return;
-    if (!folder_lock_) {
-        // New devices: the folder exists only from now on.
-        nand::make_device_folder(devices_dir_);
-        folder_lock_.reset(new nand::FolderLock(devices_dir_));
-    }
     nand::save_device_folder(devices_dir_, devices_);
 }
 

@@ -46,7 +46,7 @@ public:
 private:
     int finished_with_files_ = -1;
     std::string devices_dir_;
-    std::unique_ptr<nand::FolderLock> folder_lock_;  // held from load to write-back
+    std::unique_ptr<nand::FolderLock> folder_lock_;  // held from before the check to the end of the job
     nand::NandArray devices_;
     std::unique_ptr<fpga::FpgaController> fpga_;
 };

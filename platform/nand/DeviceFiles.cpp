@@ -1,6 +1,8 @@
 // Loader and writer of the device folder.
 #include "platform/nand/DeviceFiles.h"
 
+#include "platform/nand/OutputFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -270,46 +272,6 @@ bool load_device_folder(const std::string& dir, NandArray& a, const Geometry* ex
 
 namespace {
 
-// One file written under a temporary name, flushed to the disk.
-class TempFile {
-public:
-    TempFile(const std::string& final_path) : final_(final_path), tmp_(final_path + ".tmp") {
-        fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0) fail("cannot create " + tmp_ + ": " + errno_text());
-    }
-    ~TempFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!renamed_) ::unlink(tmp_.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    void write(const uint8_t* p, size_t n) {
-        while (n > 0) {
-            const ssize_t w = ::write(fd_, p, n);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) fail("cannot write " + tmp_ + ": " + errno_text());
-            p += w;
-            n -= static_cast<size_t>(w);
-        }
-    }
-    void close() {
-        if (::fsync(fd_) != 0) fail("cannot write " + tmp_ + ": " + errno_text());
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) fail("cannot write " + tmp_ + ": " + errno_text());
-    }
-    void commit() {
-        if (::rename(tmp_.c_str(), final_.c_str()) != 0) fail("cannot rename " + tmp_ + " to " + final_ + ": " + errno_text());
-        renamed_ = true;
-    }
-
-private:
-    std::string final_, tmp_;
-    int fd_ = -1;
-    bool renamed_ = false;
-};
-
 void sync_folder(const std::string& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -320,6 +282,11 @@ void sync_folder(const std::string& dir) {
 }  // namespace
 
 FolderLock::FolderLock(const std::string& dir) {
+    if (::mkdir(dir.c_str(), 0777) == 0) {
+        created_ = dir;
+    } else if (errno != EEXIST) {
+        fail("cannot create " + dir + ": " + errno_text());
+    }
     fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) fail("cannot open " + dir + ": " + errno_text());
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
@@ -333,7 +300,10 @@ FolderLock::FolderLock(const std::string& dir) {
 }
 
 FolderLock::~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    if (fd_ < 0) return;
+    // Only while still held: a folder another job locked is not ours to remove.
+    if (!created_.empty()) (void)::rmdir(created_.c_str());  // fails unless left empty
+    ::close(fd_);  // closing releases the lock
 }
 
 void make_device_folder(const std::string& dir) {
@@ -349,25 +319,29 @@ void save_device_folder(const std::string& dir, const NandArray& a) {
     make_device_folder(dir);
     // All files are complete under their temporary names before the first
     // rename, so a stop at any point leaves each file whole, old or new.
-    std::vector<std::unique_ptr<TempFile>> files;
-    for (int i = 0; i < kDuts; ++i) {
-        const Device& d = a.dut(i);
-        if (!d.profile().populated) continue;
-        files.emplace_back(new TempFile(dut_file(dir, i)));
-        TempFile& t = *files.back();
-        std::vector<uint8_t> blk(d.geo().block_bytes());
-        for (uint32_t b = 0; b < d.geo().blocks; ++b) {
-            d.store_block(b, blk.data());
-            t.write(blk.data(), blk.size());
+    try {
+        std::vector<std::unique_ptr<TempFile>> files;
+        for (int i = 0; i < kDuts; ++i) {
+            const Device& d = a.dut(i);
+            if (!d.profile().populated) continue;
+            files.emplace_back(new TempFile(dut_file(dir, i)));
+            TempFile& t = *files.back();
+            std::vector<uint8_t> blk(d.geo().block_bytes());
+            for (uint32_t b = 0; b < d.geo().blocks; ++b) {
+                d.store_block(b, blk.data());
+                t.write(blk.data(), blk.size());
+            }
+            t.close();
         }
-        t.close();
+        const std::string text = devices_json(a);
+        files.emplace_back(new TempFile(dir + "/" + kDescription));
+        files.back()->write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        files.back()->close();
+        // The description last: a folder whose description is new has new arrays.
+        for (auto& f : files) f->commit();
+    } catch (const std::runtime_error& e) {
+        fail(e.what());
     }
-    const std::string text = devices_json(a);
-    files.emplace_back(new TempFile(dir + "/" + kDescription));
-    files.back()->write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    files.back()->close();
-    // The description last: a folder whose description is new has new arrays.
-    for (auto& f : files) f->commit();
     sync_folder(dir);
 }
 

@@ -50,9 +50,12 @@ void save_device_folder(const std::string& dir, const NandArray& a);
 // devices.json text for the array.
 std::string devices_json(const NandArray& a);
 
-// A job's hold on an existing device folder, so two jobs never load and
-// write the same devices at once (an advisory lock on the folder itself; no
-// file is added). Throws std::runtime_error when another job holds it.
+// A job's hold on a device folder from before it is checked to the end of
+// the job, so two jobs never load and write the same devices at once (an
+// advisory lock on the folder itself; no file is added). A missing folder is
+// created first, so new devices are held as well, and removed again when the
+// job leaves it empty. Throws std::runtime_error when another job holds it
+// or the folder cannot be created.
 class FolderLock {
 public:
     explicit FolderLock(const std::string& dir);
@@ -62,6 +65,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::string created_;  // the folder this lock made, if any
 };
 
 // Creates the folder when missing (its parent must exist). Throws

@@ -1,16 +1,17 @@
 #include "tools/nandhost/Commands.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <string>
 
 #include "core/include/SchemeRegistry.h"
 #include "platform/host/JobRunner.h"
 #include "platform/host/SimPlatform.h"
+#include "platform/nand/OutputFile.h"
 #include "platform/ose/shell.h"
 #include "tools/nandhost/Demo.h"
 
@@ -28,21 +29,7 @@ extern "C" void on_sigint(int) { g_operator_abort.store(true); }
 }  // namespace
 
 bool write_text(const std::string& path, const std::string& text, std::string& error) {
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out || !(out << text) || !out.flush()) {
-            error = path + ": cannot write";
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        error = path + ": cannot write";
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    return nand::write_output(path, text.data(), text.size(), error);
 }
 
 namespace {
@@ -89,7 +76,9 @@ void print_summary(const host::JobReport& r) {
     for (const auto& s : r.sockets) {
         std::cout << "  socket " << (4 - s.dut) << " (DUT " << s.dut << "): " << s.verdict << "\n";
     }
-    for (const auto& m : r.messages) std::cout << "  note: " << m << "\n";
+    for (const auto& m : r.messages)
+        if (std::find(r.output_errors.begin(), r.output_errors.end(), m) == r.output_errors.end())
+            std::cout << "  note: " << m << "\n";  // output errors went to the error stream
 }
 
 }  // namespace
@@ -102,6 +91,7 @@ int run_job(const host::HostConfig& cfg, const std::optional<std::string>& repor
     runner.set_scheme_namer(scheme_name);
     host::JobReport r = runner.run();
     for (const auto& e : r.usage_errors) std::cerr << "nandhost: " << e << "\n";
+    for (const auto& e : r.output_errors) std::cerr << "nandhost: " << e << "\n";
     // A refused request leaves every file as it was, outputs included.
     const bool refused = !r.usage_errors.empty();
     std::string error;

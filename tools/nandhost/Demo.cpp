@@ -3,12 +3,14 @@
 // scheme; its outputs go under a folder it names.
 #include "tools/nandhost/Demo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "core/include/SchemeRegistry.h"
@@ -45,6 +47,14 @@ bool make_out_dir(std::string& dir, std::string& error) {
         return false;
     }
     return true;
+}
+
+// The outputs cannot go under something that is not a folder.
+bool out_dir_usable(const std::string& dir, std::string& error) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    error = "cannot write " + dir + ": not a folder";
+    return false;
 }
 
 // Deterministic page data; the spare's mark byte stays 0xFF so no image page
@@ -109,6 +119,10 @@ int demo_command(const std::string& out_dir) {
         std::cerr << "nandhost: " << error << "\n";
         return 2;
     }
+    if (!out_dir_usable(dir, error)) {
+        std::cerr << "nandhost: " << error << "\n";
+        return 1;
+    }
     std::cout << "nandhost demo: outputs in " << dir << "\n";
 
     const std::vector<uint8_t> image = demo_image();
@@ -131,11 +145,16 @@ int demo_command(const std::string& out_dir) {
         return std::string(n ? n : "");
     });
     host::JobReport r = runner.run();
-    const int status = r.exit_status;
+    int status = r.exit_status;
 
+    for (const auto& e : r.output_errors) std::cerr << "nandhost: " << e << "\n";
     std::string werr;
-    if (!write_text(dir + "/report.json", host::report_json(r), werr)) std::cerr << "nandhost: " << werr << "\n";
-    if (!write_text(dir + "/debug.log", ose::debug_raw(), werr)) std::cerr << "nandhost: " << werr << "\n";
+    for (const auto& out : {std::make_pair(dir + "/report.json", host::report_json(r)),
+                            std::make_pair(dir + "/debug.log", ose::debug_raw())}) {
+        if (write_text(out.first, out.second, werr)) continue;
+        std::cerr << "nandhost: " << werr << "\n";
+        if (status == 0) status = 1;
+    }
 
     std::cout << "  scheme: " << (r.has_scheme ? r.scheme_name : "none") << ", image " << kImageBlocks
               << " blocks, blocks 0-" << kSelectedBlocks - 1 << " selected, accelerated FPGA\n";
@@ -158,7 +177,9 @@ int demo_command(const std::string& out_dir) {
         }
         std::cout << "\n";
     }
-    for (const auto& m : r.messages) std::cout << "  note: " << m << "\n";
+    for (const auto& m : r.messages)
+        if (std::find(r.output_errors.begin(), r.output_errors.end(), m) == r.output_errors.end())
+            std::cout << "  note: " << m << "\n";
     std::cout << "  report: " << dir << "/report.json, event log: " << dir << "/eventlog.txt\n";
     std::cout << "nandhost demo: " << (status == 0 ? "pass" : "FAIL") << "\n";
     return status;

@@ -13,7 +13,7 @@ int run_job(const host::HostConfig& cfg, const std::optional<std::string>& repor
             const std::optional<std::string>& debug_log, bool print_debug, host::JobReport* out,
             bool simulate);
 
-// Writes a file whole through a temporary file and a rename.
+// Writes an output file as nand::write_output does.
 bool write_text(const std::string& path, const std::string& text, std::string& error);
 
 }  // namespace nandhost

@@ -1,4 +1,5 @@
 // nandhost: runs the load module as the programmer firmware would.
+#include <csignal>
 #include <iostream>
 #include <string>
 
@@ -7,6 +8,8 @@
 
 int main(int argc, char** argv) {
     using namespace nandhost;
+    // A FIFO output whose reader went away is a failed write, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
     Invocation inv = parse_command_line(argc, argv, std::cout, std::cerr);
     switch (inv.command) {
         case Invocation::Command::kNone: return inv.exit_status;
