@@ -4,6 +4,8 @@
 // folder sees what the first one left.
 #include <gtest/gtest.h>
 
+#include "tests/support/FileText.h"
+
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -53,17 +55,8 @@ Outcome run_nandhost(const std::string& args) {
     return o;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using testfiles::read_file;
+using testfiles::write_file;
 
 // What a file looks like from outside: a rewrite in place changes the time,
 // a rename the inode.

@@ -4,6 +4,8 @@
 // held by its job from the start.
 #include <gtest/gtest.h>
 
+#include "tests/support/FileText.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -46,17 +48,8 @@ Outcome finish_nandhost(FILE* p) {
 
 Outcome run_nandhost(const std::string& args) { return finish_nandhost(start_nandhost(args)); }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using testfiles::read_file;
+using testfiles::write_file;
 
 mode_t type_of(const std::string& path) {
     struct stat st {};

@@ -3,6 +3,8 @@
 // it before any is read, and a failed write leaving the previous files.
 #include <gtest/gtest.h>
 
+#include "tests/support/FileText.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -28,17 +30,8 @@ nand::Profile small_profile() {
     return p;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using testfiles::read_file;
+using testfiles::write_file;
 
 class DeviceFiles : public ::testing::Test {
 protected:

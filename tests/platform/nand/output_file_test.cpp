@@ -3,6 +3,8 @@
 // leftover temporary never followed to a file outside the folder.
 #include <gtest/gtest.h>
 
+#include "tests/support/FileText.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,17 +21,8 @@
 
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using testfiles::read_file;
+using testfiles::write_file;
 
 struct stat lstat_of(const std::string& path) {
     struct stat st {};
