@@ -4,6 +4,8 @@
 // folder sees what the first one left.
 #include <gtest/gtest.h>
 
+#include "tests/tools/NandhostRun.h"
+
 #include "tests/support/FileText.h"
 
 #include <array>
@@ -33,27 +35,9 @@ constexpr uint32_t kBlock = 64 * kPage;
 constexpr uint64_t kDevice = uint64_t{1024} * kBlock;
 constexpr uint32_t kImageBlocks = 8;
 
-struct Outcome {
-    int status = -1;
-    std::string out;  // standard output and error together
-};
-
-std::string command_for(const std::string& args) {
-    const std::string emulator = NANDPROG_EMULATOR;
-    return (emulator.empty() ? "" : emulator + " ") + NANDHOST_PATH + std::string(" ") + args;
-}
-
-Outcome run_nandhost(const std::string& args) {
-    Outcome o;
-    FILE* p = popen((command_for(args) + " 2>&1").c_str(), "r");
-    if (!p) return o;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) o.out.append(buf.data(), n);
-    const int rc = pclose(p);
-    o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return o;
-}
+using nandhostrun::Outcome;
+using nandhostrun::run_nandhost;
+using nandhostrun::command_for;
 
 using testfiles::read_file;
 using testfiles::write_file;

@@ -2,6 +2,8 @@
 // and report file.
 #include <gtest/gtest.h>
 
+#include "tests/tools/NandhostRun.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -15,24 +17,8 @@
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;  // standard output and error together
-};
-
-Outcome run_nandhost(const std::string& args) {
-    const std::string emulator = NANDPROG_EMULATOR;
-    const std::string cmd = (emulator.empty() ? "" : emulator + " ") + NANDHOST_PATH + std::string(" ") + args + " 2>&1";
-    Outcome o;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return o;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) o.out.append(buf.data(), n);
-    const int rc = pclose(p);
-    o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return o;
-}
+using nandhostrun::Outcome;
+using nandhostrun::run_nandhost;
 
 std::string temp_dir() {
     char templ[] = "/tmp/nandhost-test-XXXXXX";

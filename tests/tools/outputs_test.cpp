@@ -4,6 +4,8 @@
 // held by its job from the start.
 #include <gtest/gtest.h>
 
+#include "tests/tools/NandhostRun.h"
+
 #include "tests/support/FileText.h"
 
 #include <array>
@@ -24,29 +26,10 @@
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;  // standard output and error together
-};
-
-FILE* start_nandhost(const std::string& args) {
-    const std::string emulator = NANDPROG_EMULATOR;
-    const std::string cmd = (emulator.empty() ? "" : emulator + " ") + NANDHOST_PATH + std::string(" ") + args;
-    return popen((cmd + " 2>&1").c_str(), "r");
-}
-
-Outcome finish_nandhost(FILE* p) {
-    Outcome o;
-    if (!p) return o;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) o.out.append(buf.data(), n);
-    const int rc = pclose(p);
-    o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return o;
-}
-
-Outcome run_nandhost(const std::string& args) { return finish_nandhost(start_nandhost(args)); }
+using nandhostrun::Outcome;
+using nandhostrun::run_nandhost;
+using nandhostrun::start_nandhost;
+using nandhostrun::finish_nandhost;
 
 using testfiles::read_file;
 using testfiles::write_file;
