@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Checks.h"
 #include "platform/host/JobRunner.h"
 #include "platform/nand/NandDevice.h"
 
@@ -56,20 +57,7 @@ struct Job {
     bool expect_clean = true;
 };
 
-class Checks {
-public:
-    void expect(bool ok, const std::string& what) {
-        if (!ok) out_ << what << "\n";
-    }
-    template <typename A, typename B>
-    void eq(const A& a, const B& b, const std::string& what) {
-        if (!(a == b)) out_ << what << ": got " << a << ", want " << b << "\n";
-    }
-    std::string text() const { return out_.str(); }
-
-private:
-    std::ostringstream out_;
-};
+using Checks = testchecks::Checks;
 
 struct JobRun {
     const host::JobReport& report;

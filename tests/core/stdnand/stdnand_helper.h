@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Checks.h"
 #include "core/stdnand.h"
 #include "platform/fpga/FpgaController.h"
 #include "platform/host/JobRunner.h"
@@ -54,20 +55,7 @@ struct Job {
     std::function<void(const host::OperationRecord&, host::ReplacementHost&, SimState&)> after_op;
 };
 
-class Checks {
-public:
-    void expect(bool ok, const std::string& what) {
-        if (!ok) out_ << what << "\n";
-    }
-    template <typename A, typename B>
-    void eq(const A& a, const B& b, const std::string& what) {
-        if (!(a == b)) out_ << what << ": got " << a << ", want " << b << "\n";
-    }
-    std::string text() const { return out_.str(); }
-
-private:
-    std::ostringstream out_;
-};
+using Checks = testchecks::Checks;
 
 using Verify = std::function<void(const host::JobReport&, host::ReplacementHost&, SimState&, Checks&)>;
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Checks.h"
 #include "core/NandOtpInfo.h"
 #include "core/stdnand.h"
 #include "platform/host/ImageStream.h"
@@ -37,20 +38,7 @@ inline uint8_t ImageByte(uint32_t b, uint32_t i) {
 // An image of `blocks` blocks of that pattern.
 std::vector<uint8_t> PatternImage(uint32_t blocks);
 
-class Checks {
-public:
-    void expect(bool ok, const std::string& what) {
-        if (!ok) out_ << what << "\n";
-    }
-    template <typename A, typename B>
-    void eq(const A& a, const B& b, const std::string& what) {
-        if (!(a == b)) out_ << what << ": got " << a << ", want " << b << "\n";
-    }
-    std::string text() const { return out_.str(); }
-
-private:
-    std::ostringstream out_;
-};
+using Checks = testchecks::Checks;
 
 struct JobSpec {
     host::HostConfig cfg;  // fpga_kind "streaming", stream on by default
