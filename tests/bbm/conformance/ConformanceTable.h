@@ -33,7 +33,7 @@ protected:
         const uint32_t id = GetParam();
         const conform::Row* row = conform::FindRow(SchemeRows(), id);
         ASSERT_NE(row, nullptr) << "scheme " << id << " \"" << NameOf(id)
-                                << "\" has no row in tests/bbm/conformance/scheme_rows_helper.cpp";
+                                << "\" has no row in tests/bbm/conformance/ (a scheme_rows_*_helper.cpp file)";
         const std::string out = fn(*row);
         const auto known = row->known.find(check);
         if (known == row->known.end()) {
