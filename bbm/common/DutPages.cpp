@@ -4,7 +4,7 @@
 
 namespace bbm {
 
-void DutPages::Ensure(const BadBlockMgr& mgr, uint32_t bytes, Source src, const char* fail_text) {
+void DutPages::Ensure(const BadBlockMgr& mgr, uint32_t bytes, Source src, const char* fail_text, const char* file) {
     bool any = false;
     for (uint8_t* p : p_) any = any || p != nullptr;
     // Buffers of another source or too small are given back first, so every
@@ -15,7 +15,10 @@ void DutPages::Ensure(const BadBlockMgr& mgr, uint32_t bytes, Source src, const 
     for (uint8_t*& p : p_) {
         if (p != nullptr) continue;
         p = AllocBytes(mgr, bytes_, src_);
-        if (p == nullptr) mgr.Raise(553, __LINE__, kFrameworkFile, fail_text != nullptr ? fail_text : kNoMemoryText);
+        if (p == nullptr) {
+            mgr.Raise(553, __LINE__, file != nullptr ? file : kFrameworkFile,
+                      fail_text != nullptr ? fail_text : kNoMemoryText);
+        }
     }
 }
 

@@ -13,8 +13,9 @@ class DutPages {
 public:
     // Allocates each missing buffer of `bytes` (zeroed); keeps buffers that are
     // already large enough. 553 with `fail_text` (default "No Enough memory
-    // allocated\n") when refused.
-    void Ensure(const BadBlockMgr& mgr, uint32_t bytes, Source src, const char* fail_text = nullptr);
+    // allocated\n") when refused, naming `file` (default the framework's).
+    void Ensure(const BadBlockMgr& mgr, uint32_t bytes, Source src, const char* fail_text = nullptr,
+                const char* file = nullptr);
     void Fill(uint8_t v);
     // DATA_MODE_SET, pointer s = buffer s + offset.
     void HandOut(BadBlockMgr::DATA_MODE_E& mode, uint8_t* ptr[MAX_SOCKET_NUM], uint32_t offset = 0) const;
