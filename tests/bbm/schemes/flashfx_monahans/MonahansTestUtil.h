@@ -23,6 +23,15 @@ using tablestest::BadList;
 using tablestest::Bytes;
 using tablestest::Phys;
 
+// A power-up of DUT 0 and what its table and translation must show.
+struct TableCase {
+    const char* name;
+    std::string settings;
+    BadList bad;
+    std::vector<std::pair<uint32_t, uint32_t>> table;         // (block, replacement)
+    std::vector<std::pair<uint32_t, uint32_t>> translations;  // logical -> DUT 0's block
+};
+
 // 1024 blocks of 64 pages; 16-bit: 1024 + 32 words per page.
 inline Geometry Device(bool x16 = false) {
     Geometry g;

@@ -13,17 +13,9 @@ using ref::ToHex;
 
 const std::string kR10 = "RBA area: Number of blocks=10\n";
 
-struct Case {
-    const char* name;
-    std::string settings;
-    BadList bad;  // DUT 0
-    std::vector<std::pair<uint32_t, uint32_t>> table;
-    std::vector<std::pair<uint32_t, uint32_t>> translations;
-};
-
 TEST(BootRom, DirectionsAndPlacesOfTheArea) {
     const std::string up = kR10 + "Reserved block direction=0\n";
-    const std::vector<Case> cases = {
+    const std::vector<TableCase> cases = {
         {"top-down by default", kR10, {{100, 1}}, {{100, 1023}}, {{100, 1023}}},
         {"top-down when 1", kR10 + "Reserved block direction=1\n", {{100, 1}}, {{100, 1023}}, {{100, 1023}}},
         {"bottom-up", up, {{100, 1}}, {{100, 1014}}, {{100, 1014}}},
@@ -39,7 +31,7 @@ TEST(BootRom, DirectionsAndPlacesOfTheArea) {
         {"area at 1020 bottom-up", up + "RBA area: Start block=1020\n", {{100, 1}, {101, 1}, {1015, 1}},
          {{100, 1020}, {101, 1021}, {1015, 0xFFFF}}, {{100, 1020}, {101, 1021}, {1015, 1022}}},
     };
-    for (const Case& c : cases) {
+    for (const TableCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto h = Make(225, c.settings);
         h->Build();

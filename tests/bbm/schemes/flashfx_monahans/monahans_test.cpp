@@ -15,14 +15,6 @@ using ref::ToHex;
 
 const std::string kR16 = "MON: Number of Reserved blocks=16\n";
 
-struct TableCase {
-    const char* name;
-    std::string settings;
-    BadList bad;  // DUT 0
-    std::vector<std::pair<uint32_t, uint32_t>> table;
-    std::vector<std::pair<uint32_t, uint32_t>> translations;  // logical -> DUT 0's block
-};
-
 TEST(MonahansTable, TableBytesAndReplacements) {
     const std::vector<TableCase> cases = {
         {"no bad blocks", kR16, {}, {}, {{0, 0}, {100, 100}, {1007, 1007}}},
