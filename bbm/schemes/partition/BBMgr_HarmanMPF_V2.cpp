@@ -3,15 +3,8 @@
 #include "bbm/common/PartitionSettingsReader.h"
 
 BB_DEFINE_SCHEME(BBMgr_HarmanMPF_V2, 221, "Harman Multiple Partition V2 style", "..\\BBMgr_HarmanMPF_V2")
-
-namespace {
-
-const bbm::QmpVariant kVariant{"QMP Partition", bbm::kReserveDutText, bbm::QmpSelection::kRuns, false,
-                               bbm::MarkRule::kQmp, bbm::MarkLength::kFixed64, bbm::MarkUse::kAlways};
-
-}  // namespace
-
-BBMgr_HarmanMPF_V2::BBMgr_HarmanMPF_V2(const BB_SCHEME_PARAMS& p) : QmpPartitionScheme(p, kVariant) {}
+BB_QMP_MEMBER(BBMgr_HarmanMPF_V2, "QMP Partition", bbm::kReserveDutText, bbm::QmpSelection::kRuns, false,
+              bbm::MarkRule::kQmp, bbm::MarkLength::kFixed64, bbm::MarkUse::kAlways)
 
 void BBMgr_HarmanMPF_V2::ReadPartitionSettings() {
     QmpPartitionScheme::ReadPartitionSettings();

@@ -9,10 +9,11 @@ class BBMgr_HarmanMPF_V2 : public QmpPartitionScheme {
     BB_SCHEME_MEMBERS(BBMgr_HarmanMPF_V2)
     explicit BBMgr_HarmanMPF_V2(const BB_SCHEME_PARAMS& p);
 
+    // Partitions used before the first one that is not.
+    uint32_t LeadingUsed() const { return m_leading; }
+
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM],
                      ImagePageInfo& window) override;
-
-    uint32_t LeadingUsed() const { return m_leading; }
 
 protected:
     void ReadPartitionSettings() override;

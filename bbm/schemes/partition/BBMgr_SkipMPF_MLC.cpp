@@ -1,11 +1,10 @@
 #include "bbm/schemes/partition/BBMgr_SkipMPF_MLC.h"
 
 BB_DEFINE_SCHEME(BBMgr_SkipMPF_MLC, 153, "Multiple Parition Skip for MLC", "..\\BBMgr_SkipMPF_MLC")
+BB_QMP_MEMBER(BBMgr_SkipMPF_MLC, "QMP Partition", bbm::kReserveDutText, bbm::QmpSelection::kRuns, false,
+              bbm::MarkRule::kQmp, bbm::MarkLength::kFixed64, bbm::MarkUse::kAlways)
 
 namespace {
-
-const bbm::QmpVariant kVariant{"QMP Partition", bbm::kReserveDutText, bbm::QmpSelection::kRuns, false,
-                               bbm::MarkRule::kQmp, bbm::MarkLength::kFixed64, bbm::MarkUse::kAlways};
 
 bool AllErased(const uint8_t* p, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) {
@@ -15,8 +14,6 @@ bool AllErased(const uint8_t* p, uint32_t n) {
 }
 
 }  // namespace
-
-BBMgr_SkipMPF_MLC::BBMgr_SkipMPF_MLC(const BB_SCHEME_PARAMS& p) : QmpPartitionScheme(p, kVariant) {}
 
 void BBMgr_SkipMPF_MLC::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                                     uint8_t* pointer[MAX_SOCKET_NUM], ImagePageInfo& window) {

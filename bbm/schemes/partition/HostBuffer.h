@@ -29,10 +29,10 @@ public:
     uint32_t Size() const { return bytes_; }
 
 private:
-    FlashProgAPI* api_ = nullptr;
-    uint8_t* p_ = nullptr;
-    uint32_t bytes_ = 0;
     Source src_ = Source::kHostMemory;
+    uint32_t bytes_ = 0;
+    uint8_t* p_ = nullptr;
+    FlashProgAPI* api_ = nullptr;  // kept for the release
 };
 
 }  // namespace bbm

@@ -77,3 +77,11 @@ protected:
     // Set when the host answers a socket report with stop.
     bbm::FailTally m_stop;
 };
+
+// The constructor of a registered member: the class on its variant, given
+// as the QmpVariant's fields.
+#define BB_QMP_MEMBER(Class, ...)                                                 \
+    namespace {                                                                   \
+    const bbm::QmpVariant k##Class##Variant{__VA_ARGS__};                         \
+    }                                                                             \
+    Class::Class(const BB_SCHEME_PARAMS& p) : QmpPartitionScheme(p, k##Class##Variant) {}
