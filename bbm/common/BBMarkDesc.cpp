@@ -5,11 +5,12 @@
 
 namespace bbm {
 
-void MarkDesc::Create(const BadBlockMgr& mgr, uint32_t entries, Source src) {
+void MarkDesc::Create(const BadBlockMgr& mgr, uint32_t entries, Source src, const char* fail_text) {
     if (codes_ != nullptr) return;
-    if (entries == 0 || entries > 0x10000u) mgr.Raise(553, __LINE__, kFrameworkFile, kNoMemoryText);
+    const char* text = fail_text != nullptr ? fail_text : kNoMemoryText;
+    if (entries == 0 || entries > 0x10000u) mgr.Raise(553, __LINE__, kFrameworkFile, text);
     uint8_t* bytes = AllocBytes(mgr, entries * 2, src);
-    if (bytes == nullptr) mgr.Raise(553, __LINE__, kFrameworkFile, kNoMemoryText);
+    if (bytes == nullptr) mgr.Raise(553, __LINE__, kFrameworkFile, text);
     // The codes are native values in storage the builder owns.
     codes_ = new (bytes) uint16_t[entries];
     for (uint32_t i = 0; i < entries; ++i) codes_[i] = kSpecialMarkIgnore;
