@@ -30,11 +30,6 @@ void BBMgr_GBBM2::Initialize() {
     gbbm::SelectPcbBlocks(*this, NumBlocksReadGet(), NumBlocksProgGet() - NumBlocksReadGet());
 }
 
-int BBMgr_GBBM2::BadBlocksReadNotify() {
-    const int r = BadBlockMgr::BadBlocksReadNotify();
-    return r != 0 ? r : PCBBufferGenerate();
-}
-
 int BBMgr_GBBM2::CalculateReplacementBlks() {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         uint32_t pcb[gbbm::kMaxPcbBlocks];

@@ -11,20 +11,8 @@ class BBMgr_GBBM2 : public BadBlockMgr {
     BB_SCHEME_MEMBERS(BBMgr_GBBM2)
     explicit BBMgr_GBBM2(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p, 0), m_bus_width(p.data_width) {}
 
-    void Initialize() override;
-    void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) override;
+    GBBM_SCHEME_SLOTS
     uint32_t NumBlocksProgGet() override { return m_areas.uba_blocks + 3; }
-    uint32_t NumBlocksReadGet() override { return m_areas.uba_blocks; }
-    uint32_t NumWordsProgPerPageGet(uint32_t block, uint32_t) override {
-        return gbbm::ProgWords(*this, block, m_areas);
-    }
-    uint32_t NumWordsReadPerPageGet(uint32_t, uint32_t) override { return gbbm::ReadWords(*this); }
-    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM],
-                     ImagePageInfo& window) override;
-    int BadBlocksReadNotify() override;
-    void NewImageDataNotify() override {}
-    virtual int PCBBufferGenerate();
-    virtual int CalculateReplacementBlks();
 
     // What the last power-up built (tests read it).
     const gbbm::Areas& Areas() const { return m_areas; }

@@ -89,11 +89,6 @@ void BBMgr_GBBM22_SMDImageFormat::Initialize() {
     gbbm::SelectPcbBlocks(*this, m_areas.uba_blocks, kPcbBlocks);
 }
 
-int BBMgr_GBBM22_SMDImageFormat::BadBlocksReadNotify() {
-    const int r = BadBlockMgr::BadBlocksReadNotify();
-    return r != 0 ? r : PCBBufferGenerate();
-}
-
 int BBMgr_GBBM22_SMDImageFormat::CalculateReplacementBlks() {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         gbbm::CalculateReplacementBlks(*this, s, m_bad_blk_list[s], m_areas, kPlan, m_pcb_blk[s]);
