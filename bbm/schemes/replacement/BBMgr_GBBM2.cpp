@@ -134,6 +134,6 @@ void BBMgr_GBBM2::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, 
         return;
     }
     if (m_page_size == 2048 || m_page_size == 256) Raise(552, __LINE__, kFile, "Under development.");
-    dbgprintf("m_page_size = %u\n", m_page_size);
+    dbgprintf("m_page_size = %d\n", static_cast<int>(m_page_size));
     Raise(552, __LINE__, kFile, "Not defined spare area.");
 }

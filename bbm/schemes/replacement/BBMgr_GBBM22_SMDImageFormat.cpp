@@ -92,8 +92,8 @@ void BBMgr_GBBM22_SMDImageFormat::Initialize() {
 int BBMgr_GBBM22_SMDImageFormat::CalculateReplacementBlks() {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         gbbm::CalculateReplacementBlks(*this, s, m_bad_blk_list[s], m_areas, kPlan, m_pcb_blk[s]);
-        dbgprintf(" m_first_UPCB_blk[%d] = %u m_first_LPCB_blk[%d] = %u\n", s, m_pcb_blk[s][kFirstUpcb], s,
-                  m_pcb_blk[s][kFirstLpcb]);
+        dbgprintf(" m_first_UPCB_blk[%d] = %d m_first_LPCB_blk[%d] = %d\n", s, static_cast<int>(m_pcb_blk[s][kFirstUpcb]),
+                  s, static_cast<int>(m_pcb_blk[s][kFirstLpcb]));
     }
     return 0;
 }
@@ -194,10 +194,10 @@ void BBMgr_GBBM22_SMDImageFormat::PageDataGet(uint32_t block, uint32_t page, DAT
         return;
     }
     const uint32_t n = block - m_areas.uba_blocks;
-    if (block == 511) dbgprintf("block_num = 511, blk_num = %u\n", n);
+    if (block == 511) dbgprintf("block_num = 511, blk_num = %d\n", static_cast<int>(n));
     if (m_page_size != 512 && m_page_size != 1024 && m_page_size != 2048) {
         if (m_page_size == 256) Raise(552, __LINE__, kFile, "Under development.");
-        dbgprintf("m_page_size = %u\n", m_page_size);
+        dbgprintf("m_page_size = %d\n", static_cast<int>(m_page_size));
         Raise(552, __LINE__, kFile, "Not defined spare area.");
     }
     if (n < kFirstUpcb) {

@@ -39,16 +39,17 @@ void ReadAreas(BadBlockMgr& mgr, const char* file, Areas& a) {
     char line[96];
     a.rba_start = bbm::Required(mgr, BadBlockMgr::m_spec_func_RBA_start, __LINE__, file);
     a.rba_blocks = bbm::Required(mgr, BadBlockMgr::m_spec_func_RBA_size, __LINE__, file);
-    std::snprintf(line, sizeof line, "m_usRBAStartNo=%u, m_usRBABlkAmount=%u", a.rba_start, a.rba_blocks);
+    std::snprintf(line, sizeof line, "m_usRBAStartNo=%d, m_usRBABlkAmount=%d", static_cast<int>(a.rba_start),
+                  static_cast<int>(a.rba_blocks));
     api->EvtLogPost(line);
     a.uba_start = bbm::Required(mgr, BadBlockMgr::m_spec_func_UBA_start, __LINE__, file);
-    std::snprintf(line, sizeof line, "m_usUBAStartNo=%u", a.uba_start);
+    std::snprintf(line, sizeof line, "m_usUBAStartNo=%d", static_cast<int>(a.uba_start));
     api->EvtLogPost(line);
 }
 
 void PostUnlockedStart(const BadBlockMgr& mgr, const Areas& a) {
     char line[64];
-    std::snprintf(line, sizeof line, "m_UnlockedAreaStartBlk=%u", a.unlocked_start);
+    std::snprintf(line, sizeof line, "m_UnlockedAreaStartBlk=%d", static_cast<int>(a.unlocked_start));
     mgr.FlashApi()->EvtLogPost(line);
 }
 
@@ -136,7 +137,7 @@ bool MapTooSmall(const BadBlockMgr& mgr, int s, const Plan& plan, bbm::FailTally
     const uint32_t n = mgr.Listed(s);
     if (n <= plan.map_limit) return false;
     char line[80];
-    std::snprintf(line, sizeof line, "Map table is too small for %u blocks on DUT%d \n", n, s + 1);
+    std::snprintf(line, sizeof line, "Map table is too small for %d blocks on DUT%d \n", static_cast<int>(n), s + 1);
     tally.add(bbm::ReportSocketFailed(mgr, s, line));
     return true;
 }
@@ -151,7 +152,7 @@ SpareForm ChooseSpareForm(const BadBlockMgr& mgr, SpareForm form_512_16, const c
         case 256:
             mgr.Raise(552, __LINE__, file, "Under development.");
         default:
-            dbgprintf("m_page_size = %u\n", mgr.PageSize());
+            dbgprintf("m_page_size = %d\n", static_cast<int>(mgr.PageSize()));
             mgr.Raise(552, __LINE__, file, "Not defined spare area.");
     }
 }

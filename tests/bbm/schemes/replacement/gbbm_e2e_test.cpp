@@ -134,4 +134,42 @@ TEST(GbbmJobs, Gbbm2ProgramsTheUserBlocksThenRefusesTheFirstPcbPage) {
               "");
 }
 
+// One block more than the map holds, on one socket, and a host that stops:
+// power-up ends with 553.
+TEST(GbbmJobs, AFullMapWithAStoppingHostEndsPowerUp) {
+    struct Case {
+        uint32_t scheme;
+        std::string settings;
+        uint32_t listed;
+    };
+    const AreaSet wide{0, 700, 324, 100};
+    const Case cases[] = {
+        {33, AreaText(wide) + "OS: Start block=0\nOS: Number of blocks=10\n", 128},
+        {95, AreaText(wide) + "NumOfPartEntry=0\nEPIAID=1\nEPIASize=2\n", 255},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.scheme);
+        jobrig::Job job;
+        job.scheme = k.scheme;
+        job.settings = Lines(k.settings);
+        for (uint32_t i = 0; i < k.listed; ++i) job.factory_bad[2].push_back(200 + i);
+        job.miscompare.kind = host::MisCompareConfig::kStop;
+        job.ops = {"initialize", "powerup"};
+        job.expect_clean = false;
+        const std::string line = "Map table is too small for " + std::to_string(k.listed) + " blocks on DUT3 \n";
+        EXPECT_EQ(jobrig::RunJob(job,
+                                 [&](const JobRun& run, Checks& c) {
+                                     c.eq(jobrig::OpText(run.report, "powerup"),
+                                          std::string("error 553 unexpected number or position of bad blocks see "
+                                                      "eventlog"),
+                                          "powerup");
+                                     c.expect(jobrig::LogHas(run.report, line), "the map line");
+                                     const auto reports = jobrig::ReportsFor(run.report, 2);
+                                     c.expect(reports.size() == 1 && reports[0].op == 6 && reports[0].data == 1,
+                                              "one report of DUT 2");
+                                 }),
+                  "");
+    }
+}
+
 }  // namespace
