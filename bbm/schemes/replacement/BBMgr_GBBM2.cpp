@@ -84,8 +84,8 @@ void BBMgr_GBBM2::Compose2K(int s, uint32_t i, uint32_t page, ImagePageInfo& win
     uint8_t* work = m_pages.Work(s);
     const uint8_t* blank = m_pages.Blank();
     if (page == 1) {
-        gbbm::ArrangeMapV2(work, m_mainarea_sz_bytes, m_pages.Page(i == kUpcb1 ? gbbm::kUnlockedMap : gbbm::kLockedMap, s),
-                           blank);
+        gbbm::ArrangeMapV2(work, m_mainarea_sz_bytes,
+                           m_pages.Page(i == kUpcb1 ? gbbm::kUnlockedMap : gbbm::kLockedMap, s), blank);
         return;
     }
     if (i == kUpcb1) {

@@ -92,8 +92,8 @@ void BBMgr_GBBM22_SMDImageFormat::Initialize() {
 int BBMgr_GBBM22_SMDImageFormat::CalculateReplacementBlks() {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         gbbm::CalculateReplacementBlks(*this, s, m_bad_blk_list[s], m_areas, kPlan, m_pcb_blk[s]);
-        dbgprintf(" m_first_UPCB_blk[%d] = %d m_first_LPCB_blk[%d] = %d\n", s, static_cast<int>(m_pcb_blk[s][kFirstUpcb]),
-                  s, static_cast<int>(m_pcb_blk[s][kFirstLpcb]));
+        dbgprintf(" m_first_UPCB_blk[%d] = %d m_first_LPCB_blk[%d] = %d\n", s,
+                  static_cast<int>(m_pcb_blk[s][kFirstUpcb]), s, static_cast<int>(m_pcb_blk[s][kFirstLpcb]));
     }
     return 0;
 }
@@ -131,10 +131,10 @@ int BBMgr_GBBM22_SMDImageFormat::PCBBufferGenerate() {
                     break;
                 case gbbm::kUnlockedMap:
                 case gbbm::kLockedMap:
-                    gbbm::WritePcbMap(buf, m_mainarea_sz_bytes, kPlan.map_sectors, m_bad_blk_list[s], Listed(s),
-                                      k == gbbm::kUnlockedMap ? gbbm::UnlockedMap(m_areas)
-                                                              : gbbm::LockedMap(m_areas, kPlan),
-                                      m_areas.rba_start);
+                    gbbm::WritePcbMap(
+                        buf, m_mainarea_sz_bytes, kPlan.map_sectors, m_bad_blk_list[s], Listed(s),
+                        k == gbbm::kUnlockedMap ? gbbm::UnlockedMap(m_areas) : gbbm::LockedMap(m_areas, kPlan),
+                        m_areas.rba_start);
                     break;
                 case gbbm::kSecondUnlockedHeader:
                     gbbm::WritePcbHeader(buf, false, pcb[kFirstUpcb]);
@@ -229,7 +229,8 @@ void BBMgr_GBBM22_SMDImageFormat::PageDataGet(uint32_t block, uint32_t page, DAT
             m_pages.HandBlank(mode, pointer, true);
             return;
         }
-        for (int s = 0; s < MAX_SOCKET_NUM; ++s) gbbm::Compose1K16(m_pages.Work(s), m_pages.Page(kind, s), m_page_sz_bytes);
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+            gbbm::Compose1K16(m_pages.Work(s), m_pages.Page(kind, s), m_page_sz_bytes);
         m_pages.HandWork(mode, pointer);
         return;
     }

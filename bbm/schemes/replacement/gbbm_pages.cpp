@@ -28,8 +28,8 @@ void WritePcbHeader(uint8_t* main, bool locked, uint32_t pcb_block) {
     std::memset(main + 12, 0x00, 8);
 }
 
-uint32_t WritePcbMap(uint8_t* main, uint32_t main_bytes, uint32_t sectors, const BadBlkEntry* list,
-                     uint32_t listed, MapSelect select, uint32_t rba_start) {
+uint32_t WritePcbMap(uint8_t* main, uint32_t main_bytes, uint32_t sectors, const BadBlkEntry* list, uint32_t listed,
+                     MapSelect select, uint32_t rba_start) {
     sectors = std::min(sectors, main_bytes / kSectorBytes);
     for (uint32_t s = 0; s < sectors; ++s) std::memcpy(main + kSectorBytes * s, kMapStart, 4);
     const uint32_t room = sectors * kMapEntriesPerSector;
@@ -45,8 +45,7 @@ uint32_t WritePcbMap(uint8_t* main, uint32_t main_bytes, uint32_t sectors, const
     return n;
 }
 
-void WriteSpare512(uint8_t* page, uint32_t main_bytes, uint32_t spare_bytes, SpecialBlock kind,
-                   const SpareNumbers& n) {
+void WriteSpare512(uint8_t* page, uint32_t main_bytes, uint32_t spare_bytes, SpecialBlock kind, const SpareNumbers& n) {
     if (kind == kPartitionPage) return;
     uint8_t form[16];
     std::memset(form, 0xFF, sizeof form);

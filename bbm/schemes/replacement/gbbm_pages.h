@@ -45,8 +45,8 @@ struct MapSelect {
 // sector starts FE FC 01 00 and takes the next 127 selected entries of the
 // list (block, replacement - RBA start) in list order; the rest are dropped.
 // Returns the entries written.
-uint32_t WritePcbMap(uint8_t* main, uint32_t main_bytes, uint32_t sectors, const BadBlkEntry* list,
-                     uint32_t listed, MapSelect select, uint32_t rba_start);
+uint32_t WritePcbMap(uint8_t* main, uint32_t main_bytes, uint32_t sectors, const BadBlkEntry* list, uint32_t listed,
+                     MapSelect select, uint32_t rba_start);
 
 // Where a 512-byte-form spare takes its page number from.
 struct SpareNumbers {
@@ -58,8 +58,7 @@ struct SpareNumbers {
 // The 512-byte form, over main bytes 0-511 of `page`, into the spare at
 // page + main_bytes (at most spare_bytes written). Kinds 5 and 6 as 4; kind 1
 // writes nothing.
-void WriteSpare512(uint8_t* page, uint32_t main_bytes, uint32_t spare_bytes, SpecialBlock kind,
-                   const SpareNumbers& n);
+void WriteSpare512(uint8_t* page, uint32_t main_bytes, uint32_t spare_bytes, SpecialBlock kind, const SpareNumbers& n);
 // 1 KB pages of a 16-bit bus: spare bytes 5 and 21 FE.
 void WriteSpare1K16(uint8_t* spare, uint32_t spare_bytes);
 // 2 KB pages: spare bytes 0-7 FF FF FF FF FF FE FF FF.

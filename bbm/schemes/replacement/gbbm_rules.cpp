@@ -187,7 +187,8 @@ void PcbBuffers::EnsureHeap(const BadBlockMgr& mgr, uint32_t kinds) {
     bytes_ = mgr.PageBytes();
     kinds_ = kinds;
     in_space_ = false;
-    for (uint32_t k = 0; k < kinds; ++k) heap_[k].Ensure(mgr, bytes_, bbm::Source::kHeap, "No enough memory m_pcb_page_p");
+    for (uint32_t k = 0; k < kinds; ++k)
+        heap_[k].Ensure(mgr, bytes_, bbm::Source::kHeap, "No enough memory m_pcb_page_p");
     EnsureWork(mgr);
     FillAll(0xFF);
 }

@@ -123,20 +123,20 @@ private:
 // (user blocks + its PCB blocks), Initialize, BlockNumTranslate, PageDataGet,
 // PCBBufferGenerate and CalculateReplacementBlks. A read job reads the user
 // blocks only; the PCB pages are built at every power-up.
-#define GBBM_SCHEME_SLOTS                                                                                      \
-    void Initialize() override;                                                                                \
-    void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) override;                      \
-    uint32_t NumBlocksReadGet() override { return m_areas.uba_blocks; }                                        \
-    uint32_t NumWordsProgPerPageGet(uint32_t block, uint32_t) override {                                       \
-        return gbbm::ProgWords(*this, block, m_areas);                                                         \
-    }                                                                                                          \
-    uint32_t NumWordsReadPerPageGet(uint32_t, uint32_t) override { return gbbm::ReadWords(*this); }            \
-    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM],       \
-                     ImagePageInfo& window) override;                                                          \
-    int BadBlocksReadNotify() override {                                                                       \
-        const int r = BadBlockMgr::BadBlocksReadNotify();                                                      \
-        return r != 0 ? r : PCBBufferGenerate();                                                               \
-    }                                                                                                          \
-    void NewImageDataNotify() override {}                                                                      \
-    virtual int PCBBufferGenerate();                                                                           \
+#define GBBM_SCHEME_SLOTS                                                                                \
+    void Initialize() override;                                                                          \
+    void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) override;                \
+    uint32_t NumBlocksReadGet() override { return m_areas.uba_blocks; }                                  \
+    uint32_t NumWordsProgPerPageGet(uint32_t block, uint32_t) override {                                 \
+        return gbbm::ProgWords(*this, block, m_areas);                                                   \
+    }                                                                                                    \
+    uint32_t NumWordsReadPerPageGet(uint32_t, uint32_t) override { return gbbm::ReadWords(*this); }      \
+    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM], \
+                     ImagePageInfo& window) override;                                                    \
+    int BadBlocksReadNotify() override {                                                                 \
+        const int r = BadBlockMgr::BadBlocksReadNotify();                                                \
+        return r != 0 ? r : PCBBufferGenerate();                                                         \
+    }                                                                                                    \
+    void NewImageDataNotify() override {}                                                                \
+    virtual int PCBBufferGenerate();                                                                     \
     virtual int CalculateReplacementBlks();

@@ -142,7 +142,12 @@ TEST(Gbbm22, PartitionAndEpiaPages) {
     for (uint32_t i = 0; i < 31; ++i) all31.push_back({i + 1, 0x10 * i, 7 * i, 3});
     const std::string a251(251, 'a'), b252(252, 'b'), c300(300, 'c');
     const Case cases[] = {
-        {"three partitions, texts missing", {{0x100, 0x200, 0, 5}, {1, 2, 5, 10}, {3, 4, 15, 20}}, "", "", false, false},
+        {"three partitions, texts missing",
+         {{0x100, 0x200, 0, 5}, {1, 2, 5, 10}, {3, 4, 15, 20}},
+         "",
+         "",
+         false,
+         false},
         {"31 partitions, 251 and 252 characters", all31, a251, b252, true, true},
         {"a long text, then a short one", {{9, 9, 9, 9}}, c300, "ab", true, true},
     };
@@ -152,11 +157,13 @@ TEST(Gbbm22, PartitionAndEpiaPages) {
         const char* fields[4] = {"ID", "Attribute", "Start", "Length"};
         for (size_t i = 0; i < c.parts.size(); ++i)
             for (int f = 0; f < 4; ++f)
-                extra += "Partition " + std::to_string(i + 1) + " " + fields[f] + "=" + std::to_string(c.parts[i][f]) + "\n";
+                extra +=
+                    "Partition " + std::to_string(i + 1) + " " + fields[f] + "=" + std::to_string(c.parts[i][f]) + "\n";
         if (c.inf1_set) extra += "EPIAInf1=" + c.inf1 + "\n";
         if (c.inf2_set) extra += "EPIAInf2=" + c.inf2 + "\n";
         // The later settings replace the common ones.
-        std::string settings = "Bad block handling type=95\n" + AreaText(kAreas) + extra + "EPIAID=305419896\nEPIASize=4096\n";
+        std::string settings =
+            "Bad block handling type=95\n" + AreaText(kAreas) + extra + "EPIAID=305419896\nEPIASize=4096\n";
         auto h = Harness(bbmtest::ThisDevice(), settings);
         auto& s = static_cast<Scheme&>(h->Build());
         ASSERT_EQ(h->PowerUp({}), 0);
@@ -166,12 +173,15 @@ TEST(Gbbm22, PartitionAndEpiaPages) {
         EXPECT_EQ(ref::ToHex(epia.data(), 4), "78 56 34 12");
     }
     // The worked first entry of three.
-    std::string three = "Bad block handling type=95\n" + AreaText(kAreas) +
-                        "NumOfPartEntry=3\nEPIAID=1\nEPIASize=2\n";
+    std::string three = "Bad block handling type=95\n" + AreaText(kAreas) + "NumOfPartEntry=3\nEPIAID=1\nEPIASize=2\n";
     const uint32_t vals[3][4] = {{0x100, 0x200, 0, 5}, {1, 1, 1, 1}, {2, 2, 2, 2}};
     for (int i = 0; i < 3; ++i)
         for (int f = 0; f < 4; ++f)
-            three += "Partition " + std::to_string(i + 1) + " " + std::string(f == 0 ? "ID" : f == 1 ? "Attribute" : f == 2 ? "Start" : "Length") +
+            three += "Partition " + std::to_string(i + 1) + " " +
+                     std::string(f == 0   ? "ID"
+                                 : f == 1 ? "Attribute"
+                                 : f == 2 ? "Start"
+                                          : "Length") +
                      "=" + std::to_string(vals[i][f]) + "\n";
     auto h3 = Harness(bbmtest::ThisDevice(), three);
     auto& s3 = static_cast<Scheme&>(h3->Build());
@@ -199,13 +209,13 @@ TEST(Gbbm22, TwoKilobytePagesOnEightBits) {
     for (uint32_t p = 0; p < 64; ++p) {
         SCOPED_TRACE(p);
         for (uint32_t b : {1000u, 1001u, 1022u}) EXPECT_EQ(*run.Page(1, b, p), blank) << b;
-        const Bytes first = p == 0 ? V22Page({Header(false, 1003), Header(false, 1003), epia, epia}, false)
+        const Bytes first = p == 0   ? V22Page({Header(false, 1003), Header(false, 1003), epia, epia}, false)
                             : p == 1 ? V22Page({u0, u0, u1, u1}, false)
                                      : blank;
-        const Bytes second = p == 0 ? V22Page({Header(false, 1002), Header(false, 1002), epia, epia}, false)
+        const Bytes second = p == 0   ? V22Page({Header(false, 1002), Header(false, 1002), epia, epia}, false)
                              : p == 1 ? V22Page({u0, u0, u1, u1}, false)
                                       : blank;
-        const Bytes locked = p == 0 ? V22Page({Header(true, 1022), Header(true, 1022), part, part}, false)
+        const Bytes locked = p == 0   ? V22Page({Header(true, 1022), Header(true, 1022), part, part}, false)
                              : p == 1 ? V22Page({l0, l0, l1, l1}, false)
                                       : blank;
         EXPECT_EQ(ref::ToHex(*run.Page(1, 1002, p)), ref::ToHex(first));
@@ -214,7 +224,8 @@ TEST(Gbbm22, TwoKilobytePagesOnEightBits) {
     }
     // The worked groups: a header sector, an empty map sector.
     const Bytes* page0 = run.Page(0, 1002, 0);
-    EXPECT_EQ(ref::ToHex(page0->data() + 2048, 16), "FF FF FF FF FF FE FF FF " + ref::ToHex(PairCode(page0->data(), true)) + " FF FF FF FF FF");
+    EXPECT_EQ(ref::ToHex(page0->data() + 2048, 16),
+              "FF FF FF FF FF FE FF FF " + ref::ToHex(PairCode(page0->data(), true)) + " FF FF FF FF FF");
     EXPECT_EQ(ref::ToHex(run.Page(0, 1002, 1)->data() + 2048 + 8, 4), "F3 FF F3 FF");
 }
 

@@ -115,10 +115,10 @@ TEST(Gbbm2, PagesOn512BytePagesCarryTheWorkedSpares) {
         const Bytes* l = run.Page(1, 63, p);
         ASSERT_TRUE(u1 && u2 && l);
         EXPECT_EQ(*u2, blank);
-        EXPECT_EQ(*u1, p < 2 ? Slice(s.PcbPage(gbbm::kUnlockedHeader, 1), 0, 528)
+        EXPECT_EQ(*u1, p < 2   ? Slice(s.PcbPage(gbbm::kUnlockedHeader, 1), 0, 528)
                        : p < 4 ? blank
                                : Slice(s.PcbPage(gbbm::kUnlockedMap, 1), 0, 528));
-        EXPECT_EQ(*l, p < 2 ? Slice(s.PcbPage(gbbm::kLockedHeader, 1), 0, 528)
+        EXPECT_EQ(*l, p < 2   ? Slice(s.PcbPage(gbbm::kLockedHeader, 1), 0, 528)
                       : p < 4 ? tablestest::PatternPage(g, 32, p)
                               : Slice(s.PcbPage(gbbm::kLockedMap, 1), 0, 528));
     }
@@ -157,8 +157,9 @@ TEST(Gbbm2, TwoKilobytePagesAreComposedFromTheirPieces) {
         const tablestest::ProgramRun run =
             tablestest::RunProgram(*h, {{5, 0x2}}, [](uint32_t block, uint32_t) { return block >= 1000; });
         const auto order = [&](Bytes b) { return high_first ? b : Swapped(b); };
-        const Bytes ff(512, 0xFF), g2k = order({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+        const Bytes ff(512, 0xFF),
+            g2k =
+                order({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
         const Bytes fg(16, 0xFF);
         const auto page = [](std::vector<Bytes> sectors, std::vector<Bytes> groups) {
             Bytes p;
@@ -246,8 +247,7 @@ TEST(Gbbm2, InitializeRefusals) {
         {"unlocked below the UBA", {40, 1000, 24, 30}, 553, "Start of second partition is below UBA start"},
         {"unlocked in the RBA", {4, 1000, 24, 1000}, 553, "Start of second partition overlaps with RBA area"},
         {"image too small", {4, 1000, 24, 10}, 553, "Image blks too few for UBA and RBA areas", small_image},
-        {"1 KB pages on 8 bits", {4, 1000, 24, 500}, 553, "Page geometry not supported by this bad block scheme",
-         kb8},
+        {"1 KB pages on 8 bits", {4, 1000, 24, 500}, 553, "Page geometry not supported by this bad block scheme", kb8},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);

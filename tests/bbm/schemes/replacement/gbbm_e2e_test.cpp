@@ -46,10 +46,8 @@ void UserBlocks(Checks& c, const JobRun& run, const std::array<Socket, 4>& socke
 }
 
 TEST(GbbmJobs, Gbbm22ProgramsVerifiesAndReadsWithItsPcbPagesOnEverySocket) {
-    const std::array<Socket, 4> sockets = {{{{3}, {{3, 1021}}},
-                                            {{10, 1001}, {{10, 1005}}},
-                                            {{1023}, {}},
-                                            {{5, 12, 1010}, {{5, 1021}, {12, 1004}}}}};
+    const std::array<Socket, 4> sockets = {
+        {{{3}, {{3, 1021}}}, {{10, 1001}, {{10, 1005}}}, {{1023}, {}}, {{5, 12, 1010}, {{5, 1021}, {12, 1004}}}}};
     // PCB blocks n = 0..5 per socket, and the map entries.
     const uint32_t pcb[4][6] = {{1000, 1001, 1002, 1003, 1023, 1022},
                                 {1000, 1002, 1003, 1004, 1023, 1022},
@@ -65,53 +63,51 @@ TEST(GbbmJobs, Gbbm22ProgramsVerifiesAndReadsWithItsPcbPagesOnEverySocket) {
     job.blocks = {{0, 15}};
     for (int d = 0; d < 4; ++d) job.factory_bad[d] = sockets[d].bad;
     job.ops = {"initialize", "powerup", "erase", "program", "verify", "read", "powerdown"};
-    EXPECT_EQ(jobrig::RunJob(job,
-                             [&](const JobRun& run, Checks& c) {
-                                 for (const host::OperationRecord& o : run.report.operations)
-                                     c.eq(jobrig::OpText(run.report, o.name), std::string("pass"), o.name);
-                                 c.eq(jobrig::MiscompareText(run.report), std::string("none"), "failure reports");
-                                 UserBlocks(c, run, sockets);
-                                 // The read job reads DUT 0's user blocks back.
-                                 const uint8_t* out = run.host.image().read_out_bytes();
-                                 for (uint32_t k = 0; k < 16; ++k)
-                                     for (uint32_t p = 0; p < 64; ++p) {
-                                         const Bytes want = jobrig::ImagePage(run.image, k, p);
-                                         const uint8_t* got = out + (uint64_t{k} * 64 + p) * 2112;
-                                         if (!std::equal(want.begin(), want.end(), got))
-                                             c.expect(false, "read back of logical " + std::to_string(k));
-                                     }
-                                 const Bytes blank(2112, 0xFF);
-                                 const Bytes part = XsrPage({{256, 512, 0, 5}});
-                                 const Bytes epia = EpiaPage(0x12345678, 4096, "SMD", "");
-                                 for (int d = 0; d < 4; ++d) {
-                                     const Bytes um = MapSectors(unlocked[d], 1000, 4);
-                                     const Bytes lm = MapSectors(locked[d], 1000, 4);
-                                     const auto sec = [](const Bytes& m, int i) {
-                                         return Slice(m.data(), 512 * i, 512);
-                                     };
-                                     const Bytes umap = V22Page({sec(um, 0), sec(um, 0), sec(um, 1), sec(um, 1)}, false);
-                                     std::map<std::pair<uint32_t, uint32_t>, Bytes> want;
-                                     want[{pcb[d][2], 0}] =
-                                         V22Page({Header(false, pcb[d][3]), Header(false, pcb[d][3]), epia, epia}, false);
-                                     want[{pcb[d][2], 1}] = umap;
-                                     want[{pcb[d][3], 0}] =
-                                         V22Page({Header(false, pcb[d][2]), Header(false, pcb[d][2]), epia, epia}, false);
-                                     want[{pcb[d][3], 1}] = umap;
-                                     want[{pcb[d][4], 0}] =
-                                         V22Page({Header(true, pcb[d][5]), Header(true, pcb[d][5]), part, part}, false);
-                                     want[{pcb[d][4], 1}] =
-                                         V22Page({sec(lm, 0), sec(lm, 0), sec(lm, 1), sec(lm, 1)}, false);
-                                     for (uint32_t n = 0; n < 6; ++n)
-                                         for (uint32_t p = 0; p < 64; ++p) {
-                                             const auto it = want.find({pcb[d][n], p});
-                                             const Bytes got = jobrig::ReadPage(run.devices.dut(d), pcb[d][n], p);
-                                             c.expect(got == (it == want.end() ? blank : it->second),
-                                                      "DUT " + std::to_string(d) + " PCB block " +
-                                                          std::to_string(pcb[d][n]) + " page " + std::to_string(p));
-                                         }
-                                 }
-                             }),
-              "");
+    EXPECT_EQ(
+        jobrig::RunJob(job,
+                       [&](const JobRun& run, Checks& c) {
+                           for (const host::OperationRecord& o : run.report.operations)
+                               c.eq(jobrig::OpText(run.report, o.name), std::string("pass"), o.name);
+                           c.eq(jobrig::MiscompareText(run.report), std::string("none"), "failure reports");
+                           UserBlocks(c, run, sockets);
+                           // The read job reads DUT 0's user blocks back.
+                           const uint8_t* out = run.host.image().read_out_bytes();
+                           for (uint32_t k = 0; k < 16; ++k)
+                               for (uint32_t p = 0; p < 64; ++p) {
+                                   const Bytes want = jobrig::ImagePage(run.image, k, p);
+                                   const uint8_t* got = out + (uint64_t{k} * 64 + p) * 2112;
+                                   if (!std::equal(want.begin(), want.end(), got))
+                                       c.expect(false, "read back of logical " + std::to_string(k));
+                               }
+                           const Bytes blank(2112, 0xFF);
+                           const Bytes part = XsrPage({{256, 512, 0, 5}});
+                           const Bytes epia = EpiaPage(0x12345678, 4096, "SMD", "");
+                           for (int d = 0; d < 4; ++d) {
+                               const Bytes um = MapSectors(unlocked[d], 1000, 4);
+                               const Bytes lm = MapSectors(locked[d], 1000, 4);
+                               const auto sec = [](const Bytes& m, int i) { return Slice(m.data(), 512 * i, 512); };
+                               const Bytes umap = V22Page({sec(um, 0), sec(um, 0), sec(um, 1), sec(um, 1)}, false);
+                               std::map<std::pair<uint32_t, uint32_t>, Bytes> want;
+                               want[{pcb[d][2], 0}] =
+                                   V22Page({Header(false, pcb[d][3]), Header(false, pcb[d][3]), epia, epia}, false);
+                               want[{pcb[d][2], 1}] = umap;
+                               want[{pcb[d][3], 0}] =
+                                   V22Page({Header(false, pcb[d][2]), Header(false, pcb[d][2]), epia, epia}, false);
+                               want[{pcb[d][3], 1}] = umap;
+                               want[{pcb[d][4], 0}] =
+                                   V22Page({Header(true, pcb[d][5]), Header(true, pcb[d][5]), part, part}, false);
+                               want[{pcb[d][4], 1}] = V22Page({sec(lm, 0), sec(lm, 0), sec(lm, 1), sec(lm, 1)}, false);
+                               for (uint32_t n = 0; n < 6; ++n)
+                                   for (uint32_t p = 0; p < 64; ++p) {
+                                       const auto it = want.find({pcb[d][n], p});
+                                       const Bytes got = jobrig::ReadPage(run.devices.dut(d), pcb[d][n], p);
+                                       c.expect(got == (it == want.end() ? blank : it->second),
+                                                "DUT " + std::to_string(d) + " PCB block " + std::to_string(pcb[d][n]) +
+                                                    " page " + std::to_string(p));
+                                   }
+                           }
+                       }),
+        "");
 }
 
 TEST(GbbmJobs, Gbbm2ProgramsTheUserBlocksThenRefusesTheFirstPcbPage) {
@@ -126,8 +122,8 @@ TEST(GbbmJobs, Gbbm2ProgramsTheUserBlocksThenRefusesTheFirstPcbPage) {
     job.expect_clean = false;
     EXPECT_EQ(jobrig::RunJob(job,
                              [&](const JobRun& run, Checks& c) {
-                                 c.eq(jobrig::OpText(run.report, "program"), std::string("error 552 Under development."),
-                                      "program");
+                                 c.eq(jobrig::OpText(run.report, "program"),
+                                      std::string("error 552 Under development."), "program");
                                  c.eq(jobrig::MiscompareText(run.report), std::string("none"), "failure reports");
                                  UserBlocks(c, run, sockets);
                              }),
