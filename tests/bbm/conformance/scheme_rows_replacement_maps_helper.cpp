@@ -11,7 +11,12 @@ using namespace rows;
 std::vector<Row> MakeRows() {
     return {
         R(11),
-        R(16).Blocks({{0, 3}, {10, 13}, {1003, 1003}}),  // the table block, logical D - max - 1
+        // The table block is logical D - max - 1.
+        R(16).Blocks({{0, 3}, {10, 13}, {1003, 1003}})
+            .Known(conform::kJob,
+                   "block 1023 bad on DUT 0: its table entry (1021, FD 03) lies on spare byte 0 of the table "
+                   "block's page 1, so the power-down scan finds the table block 1022 bad (\"Inconsistent Bad "
+                   "Block Info\"); the program and verify pass"),
         R(148).Settings("Bad Block Table Size=20\nBit Mask Table Size=128\n"),
         R(214),
     };

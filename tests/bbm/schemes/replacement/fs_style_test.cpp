@@ -176,6 +176,20 @@ INSTANTIATE_TEST_SUITE_P(
                                   "92928 bytes max)"}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// Each host allocation refused in turn: the map buffers first, then the
+// page-0 buffers, each with its own text.
+TEST(Fs, RefusedAllocationsNameTheirBuffer) {
+    for (uint32_t k = 1; k <= 8; ++k) {
+        host::HostConfig cfg;
+        cfg.memory.fail_kth = k;
+        SchemeHarness h(With(64, 4, 8), cfg, Sel(11));
+        const auto e = Raised([&] { h.Build(); });
+        ASSERT_TRUE(e.has_value()) << k;
+        EXPECT_EQ(e->code, 553u);
+        EXPECT_EQ(e->text, k <= 4 ? "Allocation of FS map Failed." : "Allocation of FS map page 0 Failed.") << k;
+    }
+}
+
 TEST(Fs, ImageFillingTheUserAreaBuilds) {
     SchemeHarness h(With(64, 44, 20), Sel(11));
     h.LoadPatternImage();

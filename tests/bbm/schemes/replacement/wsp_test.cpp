@@ -86,9 +86,10 @@ Geometry Geo(uint32_t main, uint32_t spare, uint8_t width, uint32_t pages = 64) 
 }
 
 // Large pages carry the eight chunk parities at spare 8, 12, 24, 28, 40, 44,
-// 56, 60; pages of 512 words or fewer none.
+// 56, 60 (a 1 KB page those of its four chunks); pages of 512 words or
+// fewer none.
 TEST(Wsp, ChunkParityOnlyOnLargePages) {
-    for (const Geometry& g : {Geo(2048, 64, 8), Geo(512, 16, 8), Geo(512, 16, 16)}) {
+    for (const Geometry& g : {Geo(2048, 64, 8), Geo(1024, 32, 8), Geo(512, 16, 8), Geo(512, 16, 16)}) {
         SchemeHarness h(g, Sel(148) + kSettings);
         h.LoadPatternImage();
         h.Build();
@@ -104,8 +105,8 @@ TEST(Wsp, ChunkParityOnlyOnLargePages) {
             continue;
         }
         const uint32_t at[8] = {8, 12, 24, 28, 40, 44, 56, 60};
-        Bytes spare(64, 0xFF);
-        for (uint32_t j = 0; j < 8; ++j) {
+        Bytes spare(g.spare_size, 0xFF);
+        for (uint32_t j = 0; j < main / 256; ++j) {
             const std::string w = Words(p.data() + 256 * j);
             EXPECT_EQ(ref::ToHex(p.data() + main + at[j], 4), w) << j;
             for (uint32_t i = 0; i < 4; ++i) spare[at[j] + i] = p[main + at[j] + i];
