@@ -80,10 +80,6 @@ void BBMgrFS::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint
     m_fs_map_page0.HandOut(mode, pointer);
 }
 
-void BBMgrFS::PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& pointer, ImagePageInfo& window) {
-    BadBlockMgr::PageDataGetRead(block, page, pointer, window);
-}
-
 int BBMgrFS::BadBlocksReadNotify() {
     const int r = BadBlockMgr::BadBlocksReadNotify();
     if (r != 0) return r;

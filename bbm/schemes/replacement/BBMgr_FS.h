@@ -6,19 +6,13 @@
 
 #include "bbm/BBSchemeKit.h"
 #include "bbm/common/DutPages.h"
+#include "bbm/schemes/replacement/ReplacementMapSlots.h"
 
 class BBMgrFS : public BadBlockMgr {
     BB_SCHEME_MEMBERS(BBMgrFS)
-    explicit BBMgrFS(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p) {}
+    using BadBlockMgr::BadBlockMgr;
 
-    void Initialize() override;
-    void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) override;
-    uint32_t NumBlocksProgGet() override;
-    uint32_t NumBlocksReadGet() override;
-    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM],
-                     ImagePageInfo& window) override;
-    void PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& pointer, ImagePageInfo& window) override;
-    int BadBlocksReadNotify() override;
+    REPLACEMENT_MAP_SLOTS()
 
     // Builds every socket's replacements and map; 1 when the host asked to stop.
     int BMPBufferGenerate();

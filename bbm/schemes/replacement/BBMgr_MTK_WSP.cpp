@@ -11,11 +11,10 @@
 BB_DEFINE_SCHEME(BBMgr_MTK_WSP, 148, "WSP NAND Training", "..\\BBMgr_MTK_WSP")
 
 namespace {
-constexpr uint32_t kChunk = 256;
-constexpr uint32_t kChunks = 8;
-constexpr uint32_t kBitMaskPage = 3;
-constexpr uint32_t kBadTablePage = 4;
-constexpr uint32_t kNextRbaAt = 12;
+// The parity covers eight chunks of 256 bytes.
+enum : uint32_t { kChunk = 256, kChunks = 8 };
+// The table pages and where page 0 holds the next free RBA block.
+enum : uint32_t { kBitMaskPage = 3, kBadTablePage = 4, kNextRbaAt = 12 };
 
 uint32_t CeilDiv(uint32_t a, uint32_t b) { return b == 0 ? 0 : (a + b - 1) / b; }
 }  // namespace

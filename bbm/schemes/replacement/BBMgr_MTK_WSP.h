@@ -7,20 +7,15 @@
 
 #include "bbm/BBSchemeKit.h"
 #include "bbm/common/DutPages.h"
+#include "bbm/schemes/replacement/ReplacementMapSlots.h"
 
 class BBMgr_MTK_WSP : public BadBlockMgr {
     BB_SCHEME_MEMBERS(BBMgr_MTK_WSP)
-    explicit BBMgr_MTK_WSP(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p), m_ucDataWidth(p.data_width) {}
+    using BadBlockMgr::BadBlockMgr;
 
-    void Initialize() override;
-    void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) override;
-    uint32_t NumBlocksProgGet() override;
-    uint32_t NumBlocksReadGet() override;
+    REPLACEMENT_MAP_SLOTS()
     uint32_t NumWordsProgPerPageGet(uint32_t block, uint32_t page) override;
     uint32_t NumWordsReadPerPageGet(uint32_t block, uint32_t page) override;
-    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM],
-                     ImagePageInfo& window) override;
-    int BadBlocksReadNotify() override;
     void NewImageDataNotify() override {}
     virtual bool CalculateReplacementBlks();
 
@@ -45,7 +40,7 @@ private:
     bool IsTablePage(uint32_t page) const;
     void TableContent(int s, uint32_t page, uint8_t* buf) const;
 
-    uint8_t m_ucDataWidth;
+    uint8_t m_ucDataWidth = m_data_width;
     uint32_t m_usRBAStartNo = 0;
     uint32_t m_usRBABlkAmount = 0;
     uint32_t m_usUBAStartNo = 0;

@@ -8,10 +8,11 @@
 #include "bbm/BBSchemeKit.h"
 #include "bbm/common/BBFailReport.h"
 #include "bbm/common/DutPages.h"
+#include "bbm/schemes/replacement/ReplacementMapSlots.h"
 
 class BBMgr_SamMS : public BadBlockMgr {
     BB_SCHEME_MEMBERS(BBMgr_SamMS)
-    explicit BBMgr_SamMS(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p) {}
+    using BadBlockMgr::BadBlockMgr;
 
     struct BBFI {
         uint32_t dwTableBlk = 0;
@@ -20,13 +21,7 @@ class BBMgr_SamMS : public BadBlockMgr {
         uint8_t* pTable = nullptr;
     };
 
-    void Initialize() override;
-    void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) override;
-    uint32_t NumBlocksProgGet() override;
-    uint32_t NumBlocksReadGet() override;
-    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM],
-                     ImagePageInfo& window) override;
-    int BadBlocksReadNotify() override;
+    REPLACEMENT_MAP_SLOTS()
 
     // Block b's entry in a table: unit 1 + b + S * ((b + 1) / P).
     uint8_t* GetPointerToBlockInBBFI(uint8_t* table, uint32_t b) const;

@@ -11,12 +11,10 @@ BB_DEFINE_SCHEME(BBMgr_TD_HIFFS, 214, "MTK_MTD_MP", "..\\BBMgr_TD_HIFFS")
 
 namespace {
 constexpr uint8_t kSignature[4] = {0x0E, 0xC7, 0xB3, 0x5D};
-constexpr uint32_t kCopyAt = 4;
-constexpr uint32_t kEntriesAt = 12;
-constexpr uint32_t kZerosAt = 492;
-constexpr uint32_t kSumAt = 508;
-constexpr uint8_t kMapBlock = 0xFC;
-constexpr uint8_t kBadReserve = 0xF9;
+// Byte offsets in the table: copy number, entries, zeros, sum.
+enum : uint32_t { kCopyAt = 4, kEntriesAt = 12, kZerosAt = 492, kSumAt = 508 };
+// Byte 0 of an entry that names no replaced block.
+enum : uint8_t { kMapBlock = 0xFC, kBadReserve = 0xF9 };
 }  // namespace
 
 void BBMgr_TD_HIFFS::ReleaseOwned() {

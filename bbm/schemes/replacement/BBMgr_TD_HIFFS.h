@@ -6,18 +6,13 @@
 
 #include "bbm/BBSchemeKit.h"
 #include "bbm/common/DutPages.h"
+#include "bbm/schemes/replacement/ReplacementMapSlots.h"
 
 class BBMgr_TD_HIFFS : public BadBlockMgr {
     BB_SCHEME_MEMBERS(BBMgr_TD_HIFFS)
-    explicit BBMgr_TD_HIFFS(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p) {}
+    using BadBlockMgr::BadBlockMgr;
 
-    void Initialize() override;
-    void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) override;
-    uint32_t NumBlocksProgGet() override;
-    uint32_t NumBlocksReadGet() override;
-    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM],
-                     ImagePageInfo& window) override;
-    int BadBlocksReadNotify() override;
+    REPLACEMENT_MAP_SLOTS()
 
     // The sum of the 127 little-endian words at bytes 0..507, as stored at 508.
     static uint32_t SectorTableSum(const uint8_t* table);
