@@ -78,6 +78,11 @@ void BBMgr_SamMS::BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCK
             physical[s] = m_BBFI[s].dwTableBlk;
             continue;
         }
+        // The table has entries for device blocks only.
+        if (logical >= m_dev_blocks) {
+            physical[s] = NO_BLOCK;
+            continue;
+        }
         const uint16_t e = load_le16(GetPointerToBlockInBBFI(m_BBFI[s].pTable, logical));
         physical[s] = e == kNoReplacement ? logical : e;
     }

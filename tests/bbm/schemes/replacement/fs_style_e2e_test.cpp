@@ -4,8 +4,11 @@
 // sockets whose replacements do not fit or whose block 0 is bad fail.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <fstream>
 
 #include "core/include/ByteOrder.h"
 #include "tests/support/JobRig.h"
@@ -102,6 +105,31 @@ TEST(FsJob, BadBlockZeroIsReportedTwice) {
                                           "DUT 2 block 0 page 0");
                                  jobrig::ExpectBlock(c, run, 2, 5, 1004);
                                  c.expect(jobrig::ReportsFor(run.report, 2).empty(), "DUT 2 reported");
+                             }),
+              "");
+}
+
+// An image one block larger than the 1004 user blocks ends the job at
+// Initialize with 41.
+TEST(FsJob, ImageBeyondTheUserAreaIsRefused) {
+    jobrig::TempDir dir;
+    const std::string path = dir.path() + "/image.bin";
+    { std::ofstream(path, std::ios::binary); }
+    std::filesystem::resize_file(path, uint64_t{1005} * jobrig::kBlockBytes);
+    jobrig::Job job = FsJob({{{}, {}, {}, {}}});
+    job.ops = {"initialize"};
+    job.pattern_blocks = 0;
+    job.configure = [path](host::HostConfig& cfg) {
+        cfg.image_bytes.reset();
+        cfg.image_file = path;
+    };
+    job.expect_clean = false;
+    EXPECT_EQ(jobrig::RunJob(job,
+                             [](const JobRun& run, Checks& c) {
+                                 c.eq(jobrig::OpText(run.report, "initialize"),
+                                      std::string("error 41 User data image size exceeds maximum available size "
+                                                  "(135843840 bytes provided, 135708672 bytes max)"),
+                                      "initialize");
                              }),
               "");
 }
