@@ -57,7 +57,7 @@ void BBMgr_TD_HIFFS::Initialize() {
                   static_cast<int>(m_dwMapLogBlk1), static_cast<int>(m_dwMapLogBlk2));
     m_flashapi_p->EvtLogPost(line);
     m_dwRsvStart = m_dev_blocks - m_blk_bad_max - 2;
-    bbm::SelectRange(*this, bbm::kSelectProgram, m_dwMapLogBlk2, m_dwMapLogBlk1, true);
+    bbm::SelectRange(*this, bbm::kSelectProgram, m_dwMapLogBlk2, m_dwMapLogBlk1, true, true);
     bbm::SelectCommit(*this);
 }
 
