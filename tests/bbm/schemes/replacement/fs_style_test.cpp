@@ -14,16 +14,21 @@ using bbmtest::Raised;
 using bbmtest::SchemeHarness;
 using namespace tablestest;
 
-Geometry G1K16() {
+// dev and img blocks of `pages` pages of main + spare words.
+Geometry Geo(uint32_t dev, uint32_t img, uint32_t pages, uint32_t main, uint32_t spare, uint32_t bad_max,
+             uint8_t width = 8) {
     Geometry g;
-    g.dev_blocks = 1024;
-    g.img_blocks = 4;
-    g.pages_per_blk = 32;
-    g.page_size = 512;
-    g.spare_size = 16;
-    g.data_width = 16;
+    g.dev_blocks = dev;
+    g.img_blocks = img;
+    g.pages_per_blk = pages;
+    g.page_size = main;
+    g.spare_size = spare;
+    g.blk_bad_max = bad_max;
+    g.data_width = width;
     return g;
 }
+
+Geometry G1K16() { return Geo(1024, 4, 32, 512, 16, 20, 16); }
 
 // An image of one block whose first page starts 01 02 .. 08.
 void LoadHead(SchemeHarness& h) {
@@ -102,14 +107,7 @@ TEST(Fs, RbaTooSmallFailsTheSocketAndWritesNoRecords) {
 
 // Records past the page buffer: 8 + 4 n bytes on a 16-byte page.
 TEST(Fs, RecordsPastThePageFailTheSocket) {
-    Geometry g;
-    g.dev_blocks = 64;
-    g.img_blocks = 4;
-    g.pages_per_blk = 4;
-    g.page_size = 12;
-    g.spare_size = 4;
-    g.blk_bad_max = 8;
-    SchemeHarness h(g, Sel(11));
+    SchemeHarness h(Geo(64, 4, 4, 12, 4, 8), Sel(11));
     h.LoadPatternImage();
     h.Build();
     EXPECT_EQ(h.PowerUp({{3, 0x3}, {5, 0x1}, {6, 0x1}}), 0);
@@ -143,16 +141,7 @@ struct RefusalCase {
     const char* text;
 };
 
-Geometry With(uint32_t dev, uint32_t img, uint32_t bad_max) {
-    Geometry g;
-    g.dev_blocks = dev;
-    g.img_blocks = img;
-    g.pages_per_blk = 4;
-    g.page_size = 512;
-    g.spare_size = 16;
-    g.blk_bad_max = bad_max;
-    return g;
-}
+Geometry With(uint32_t dev, uint32_t img, uint32_t bad_max) { return Geo(dev, img, 4, 512, 16, bad_max); }
 
 class FsRefusal : public ::testing::TestWithParam<RefusalCase> {};
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/include/ByteOrder.h"
-#include "tests/support/JobRig.h"
+#include "tests/bbm/schemes/replacement/MapJobChecks.h"
 
 namespace {
 
@@ -73,9 +73,7 @@ TEST(HiffsJob, MapBlocksAndReplacementsPerSocket) {
     job.erase_blocks = std::vector<host::BlockRange>{{0, 23}, {1000, 1023}};
     EXPECT_EQ(jobrig::RunJob(job,
                              [](const JobRun& run, Checks& c) {
-                                 c.eq(jobrig::OpText(run.report, "program"), std::string("pass"), "program");
-                                 c.eq(jobrig::OpText(run.report, "verify"), std::string("pass"), "verify");
-                                 c.expect(run.report.miscompares.empty(), jobrig::MiscompareText(run.report));
+                                 mapjobs::JobPassed(run, c);
                                  const nand::Device& d0 = run.devices.dut(0);
                                  c.eq(jobrig::Hex(load_le32(jobrig::ReadPage(d0, 1002, 0).data() + 508)),
                                       jobrig::Hex(0x71B3C69Bu), "DUT 0 copy 2 sum");
@@ -86,13 +84,7 @@ TEST(HiffsJob, MapBlocksAndReplacementsPerSocket) {
                                      const std::string dut = "DUT " + std::to_string(d);
                                      c.expect(jobrig::ReadPage(run.devices.dut(d), 1003, 0) == Copy(s, 1), dut + " copy 1");
                                      c.expect(jobrig::ReadPage(run.devices.dut(d), 1002, 0) == Copy(s, 2), dut + " copy 2");
-                                     for (uint32_t b = 0; b < 24; ++b) {
-                                         uint32_t phys = b;
-                                         for (const auto& r : s.replaced) {
-                                             if (r.first == b) phys = r.second;
-                                         }
-                                         jobrig::ExpectBlock(c, run, d, b, phys);
-                                     }
+                                     mapjobs::ExpectBlocks(c, run, d, 24, s.replaced);
                                  }
                              }),
               "");

@@ -8,7 +8,7 @@
 
 #include "bbm/schemes/replacement/BBMgr_MTK_WSP.h"
 #include "core/include/ByteOrder.h"
-#include "tests/support/JobRig.h"
+#include "tests/bbm/schemes/replacement/MapJobChecks.h"
 
 namespace {
 
@@ -60,9 +60,7 @@ TEST(WspJob, TableBlocksAndReplacementsPerSocket) {
     job.erase_blocks = std::vector<host::BlockRange>{{0, 7}, {1000, 1023}};
     EXPECT_EQ(jobrig::RunJob(job,
                              [](const JobRun& run, Checks& c) {
-                                 c.eq(jobrig::OpText(run.report, "program"), std::string("pass"), "program");
-                                 c.eq(jobrig::OpText(run.report, "verify"), std::string("pass"), "verify");
-                                 c.expect(run.report.miscompares.empty(), jobrig::MiscompareText(run.report));
+                                 mapjobs::JobPassed(run, c);
                                  for (int d = 0; d < 4; ++d) {
                                      const Socket& s = kSockets[d];
                                      const std::string dut = "DUT " + std::to_string(d);
@@ -77,13 +75,7 @@ TEST(WspJob, TableBlocksAndReplacementsPerSocket) {
                                                       Bytes(jobrig::kPageBytes, 0xFF),
                                                   dut + " page 5");
                                      }
-                                     for (uint32_t b = 0; b < 8; ++b) {
-                                         uint32_t phys = b;
-                                         for (const auto& r : s.replaced) {
-                                             if (r.first == b) phys = r.second;
-                                         }
-                                         jobrig::ExpectBlock(c, run, d, b, phys);
-                                     }
+                                     mapjobs::ExpectBlocks(c, run, d, 8, s.replaced);
                                  }
                              }),
               "");
