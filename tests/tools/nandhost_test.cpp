@@ -118,7 +118,22 @@ INSTANTIATE_TEST_SUITE_P(
                                 "PAGE 4294967295 is beyond the block"},
                       UsageCase{"FaultByteBeyond", "run --fault 0:flip:1:2:99999:0", "BYTE 99999 is beyond the page"},
                       UsageCase{"FaultIndexBeyond", "run --fault 0:id-byte:4000000000:0x55",
-                                "INDEX 4000000000 is beyond the ID bytes the module reads"}),
+                                "INDEX 4000000000 is beyond the ID bytes the module reads"},
+                      // Nothing runs on devices that were powered down.
+                      UsageCase{"EraseAfterPowerdown",
+                                "run --ops initialize,powerup,powerdown,erase,blankcheck --erase-blocks 0-3 --blocks 0-3",
+                                "operation \"erase\" comes after \"powerdown\" with no \"powerup\" between"},
+                      UsageCase{"SecondPowerdown", "run --ops initialize,powerup,powerdown,powerdown",
+                                "operation \"powerdown\" comes after \"powerdown\""},
+                      // A version of a kind with revisions needs its revision.
+                      UsageCase{"AcceleratedVersionAlone", "run --fpga-version F111",
+                                "--fpga-version 0xF111 (the accelerated FPGA) needs --fpga-revision"},
+                      UsageCase{"StreamingVersionAlone", "run --fpga-version 0xF112",
+                                "--fpga-version 0xF112 (the streaming FPGA) needs --fpga-revision"},
+                      UsageCase{"KindAndVersionDisagree", "run --fpga standard --fpga-version F111 --fpga-revision 6",
+                                "--fpga standard and --fpga-version 0xF111 disagree: that version is the accelerated FPGA"},
+                      UsageCase{"KindAndForeignVersion", "run --fpga accelerated --fpga-version F019",
+                                "--fpga accelerated and --fpga-version 0xF019 disagree: that version is none of"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Nandhost, HelpCommandPrintsTheHelp) {
