@@ -187,3 +187,17 @@ TEST(Nandhost, StreamingPathProgramsVerifiesAndReadsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Nandhost, RunHelpListsTheFaultKindsAndOnce) {
+    const nandhostrun::Outcome o = nandhostrun::run_nandhost("run --help");
+    EXPECT_EQ(o.status, 0) << o.out;
+    for (const char* kind : {"id-byte:INDEX:VALUE[:FROM_READ]", "program-fail:BLOCK[:PAGE]", "erase-fail:BLOCK",
+                             "wear-out:BLOCK:ERASES", "grow-bad:BLOCK[:AFTER_ERASES]", "stuck-bit:BLOCK:PAGE:BYTE:BIT",
+                             "flip:BLOCK:PAGE:BYTE:BIT", "busy-forever[:read|program|erase|reset]",
+                             "ready-after:POLLS[:read|program|erase|reset]", "write-protect", "absent", ":once"})
+        EXPECT_NE(o.out.find(kind), std::string::npos) << kind << "\n" << o.out;
+}
+
+}  // namespace

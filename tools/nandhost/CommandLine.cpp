@@ -73,7 +73,21 @@ Invocation parse_command_line(int argc, const char* const* argv, std::ostream& o
     run_cmd->add_option("--erase-blocks", erase_blocks_text, "blocks selected for erase");
     run_cmd->add_option("--devices", run.devices, "device folder (dut0.nand ... dut3.nand, devices.json)");
     run_cmd->add_option("--bad", bad_texts, "factory bad blocks DUT:BLOCK[,BLOCK...] of new devices (repeatable)");
-    run_cmd->add_option("--fault", run.faults, "injected fault DUT:KIND[:ARG...] (repeatable)");
+    run_cmd->add_option("--fault", run.faults, "injected fault DUT:KIND[:ARG...][:once] (repeatable; kinds below)");
+    run_cmd->footer(
+        "Fault kinds (numbers decimal or 0x-hex; a trailing :once acts on the first occurrence only):\n"
+        "  id-byte:INDEX:VALUE[:FROM_READ]   ID byte INDEX (0-11) reads VALUE from the FROM_READ-th ID read on\n"
+        "  program-fail:BLOCK[:PAGE]         programs of that page (every page without PAGE) fail\n"
+        "  erase-fail:BLOCK                  erases of that block fail\n"
+        "  wear-out:BLOCK:ERASES             erases of that block fail from the ERASES-th on\n"
+        "  grow-bad:BLOCK[:AFTER_ERASES]     the block reads as marked bad after that many erases (default 1)\n"
+        "  stuck-bit:BLOCK:PAGE:BYTE:BIT     that bit always reads 0\n"
+        "  flip:BLOCK:PAGE:BYTE:BIT          that bit reads inverted at every page load\n"
+        "  busy-forever[:read|program|erase|reset]        the device stays busy\n"
+        "  ready-after:POLLS[:read|program|erase|reset]   each busy period lasts POLLS status reads\n"
+        "  write-protect                     programs and erases fail (WP# held low)\n"
+        "  absent                            nothing answers in the socket\n"
+        "BLOCK 0-1023, PAGE 0-63, BYTE 0-2111, BIT 0-7.");
     run_cmd->add_option("--fpga", run.fpga, "FPGA kind: standard, accelerated or streaming")
         ->check(CLI::IsMember({"standard", "accelerated", "streaming"}));
     run_cmd->add_option("--fpga-version", fpga_version_text, "FPGA version word (hex)");
