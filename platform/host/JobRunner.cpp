@@ -342,7 +342,7 @@ void JobRunner::run_operations(JobReport& r, QSAlgorithm* qs) {
         if (!rec.passed || stopped_by_usage_ || operator_aborted_ || host_side_failure_) {
             stopped = true;
             if (operator_aborted_)
-                stop_reason_ = "the job was stopped by the operator after \"" + op + "\"";
+                stop_reason_ = "the job was stopped by the operator at \"" + op + "\"";
             else if (stopped_by_usage_)
                 stop_reason_ = "the job was stopped at \"" + op + "\" by a usage error";
             else if (rec.has_error)

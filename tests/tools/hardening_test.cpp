@@ -239,6 +239,37 @@ TEST_F(DeviceFolder, ReadHonoursTheSelectionWhateverTheWindowSize) {
     }
 }
 
+// The whole-device erase also erases the blocks past the skip scheme's
+// logical ones (its reserve, 1004-1023), selected or not; other unselected
+// blocks keep their data.
+TEST_F(DeviceFolder, EraseClearsTheSchemeReserveButNoOtherUnselectedBlock) {
+    const std::string copy = dir_ + "/erase-copy";
+    ASSERT_EQ(std::system(("cp -r --sparse=always '" + dir_ + "/dev' '" + copy + "'").c_str()), 0);
+    // Main bytes only: a spare byte other than 0xFF would read as a factory mark.
+    std::string pattern;
+    for (uint32_t p = 0; p < 64; ++p) pattern += std::string(2048, '\x5A') + std::string(kPage - 2048, '\xFF');
+    {
+        std::fstream f(copy + "/dut0.nand", std::ios::in | std::ios::out | std::ios::binary);
+        for (uint32_t b : {500u, 1003u, 1004u, 1023u}) {
+            f.seekp(static_cast<std::streamoff>(uint64_t{b} * kBlock));
+            f.write(pattern.data(), static_cast<std::streamsize>(pattern.size()));
+        }
+        ASSERT_TRUE(f.good());
+    }
+    const Outcome o = run_nandhost("run --devices " + copy + " " + kScheme +
+                                   " --ops initialize,powerup,erase,powerdown --erase-blocks 0-9");
+    ASSERT_EQ(o.status, 0) << o.out;
+    const std::string dut0 = read_file(copy + "/dut0.nand");
+    ASSERT_EQ(dut0.size(), kDevice);
+    auto block = [&](uint32_t b) { return dut0.substr(size_t{b} * kBlock, kBlock); };
+    const std::string erased(kBlock, '\xFF');
+    EXPECT_TRUE(block(500) == pattern) << "block 500 is neither selected nor reserve";
+    EXPECT_TRUE(block(1003) == pattern) << "block 1003 is a logical block of the scheme";
+    EXPECT_TRUE(block(1004) == erased) << "block 1004 is reserve";
+    EXPECT_TRUE(block(1023) == erased) << "block 1023 is reserve";
+    EXPECT_EQ(std::system(("rm -rf '" + copy + "'").c_str()), 0);
+}
+
 // ---- bad input: one message, exit status 2, no file touched ----
 
 const BadInput kBadInputs[] = {
