@@ -17,6 +17,10 @@ namespace {
 // any file find it ready.
 BadBlockMgr::SchemeTable g_registry;
 
+// The scheme of this module life, for the host's report.
+bool g_built = false;
+uint32_t g_built_id = 0;
+
 [[noreturn]] void RaiseVia(FlashProgAPI* api, uint32_t code, uint16_t line, const char* text) {
     if (api != nullptr) api->ExceptionThrow(code, line, kFrameworkFile, text);
     ExcErrorMsg(code, line, kFrameworkFile, text);
@@ -121,7 +125,12 @@ BadBlockMgr* BadBlockMgr::Construct(BB_SCHEME_PARAMS* params, const char* settin
     }
     ConstructFn ctor = nullptr;
     std::memcpy(&ctor, &answer, sizeof ctor);
-    return ctor(params);
+    BadBlockMgr* made = ctor(params);
+    if (made != nullptr) {
+        g_built = true;
+        g_built_id = id;
+    }
+    return made;
 }
 
 bool BadBlockMgr::SchemeListLine(QueryFn query, char* out, uint32_t out_size) {
@@ -198,4 +207,9 @@ const char* lm_scheme_name(uint32_t unique_id) {
     for (uint32_t i = 0; i < lm_scheme_count(); ++i)
         if (lm_scheme_at(i, &s) && s.unique_id == unique_id) return s.name;
     return nullptr;
+}
+
+bool lm_scheme_built(uint32_t* unique_id) {
+    if (g_built && unique_id != nullptr) *unique_id = g_built_id;
+    return g_built;
 }

@@ -17,5 +17,8 @@ bool lm_scheme_at(uint32_t index, SchemeListing* out);
 // The display name of a unique id; null when no scheme registered it.
 const char* lm_scheme_name(uint32_t unique_id);
 
+// The unique id of the scheme this module life built; false before one was built.
+bool lm_scheme_built(uint32_t* unique_id);
+
 // The setting that selects the bad-block scheme of a job.
 constexpr const char kSchemeSettingName[] = "Bad block handling type";

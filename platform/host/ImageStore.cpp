@@ -16,10 +16,9 @@ std::vector<WindowRange> compute_windows(const std::vector<bool>& selected, uint
     std::vector<WindowRange> out;
     const uint32_t n = static_cast<uint32_t>(selected.size());
     if (std::find(selected.begin(), selected.end(), true) == selected.end()) return out;
-    if (window_blocks == 0 || window_blocks >= n) {
-        out.push_back(WindowRange{0, n});
-        return out;
-    }
+    // 0 (or a size past the image) only lifts the cut; the runs still follow
+    // the selection, so unselected blocks are never part of a window.
+    if (window_blocks == 0 || window_blocks >= n) window_blocks = n;
     uint32_t b = 0;
     while (b < n) {
         if (!selected[b]) {

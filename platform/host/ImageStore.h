@@ -19,7 +19,7 @@ struct WindowRange {
 
 // The windows over a group-1 selection: maximal runs of selected blocks, cut
 // at multiples of window_blocks; window_blocks 0 or at least the image size
-// gives one window over the whole image. Nothing selected gives no window.
+// leaves the runs uncut. Nothing selected gives no window.
 std::vector<WindowRange> compute_windows(const std::vector<bool>& selected, uint32_t window_blocks);
 
 // The image bytes a request gives (file or inline); false with a message

@@ -1,5 +1,7 @@
 #include "platform/host/JobReport.h"
 
+#include <cstdio>
+
 #include <nlohmann/json.hpp>
 
 namespace host {
@@ -8,11 +10,50 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
+constexpr uint32_t kDevicePagesPerBlock = 64;
+
 json error_json(const FlashProgError& e) {
     return json{{"code", e.code}, {"text", e.text}, {"file", e.file}, {"line", e.line}};
 }
 
 }  // namespace
+
+std::string failure_op_name(uint32_t op) {
+    switch (op) {
+        case 0: return "idcheck";
+        case 1: return "blankcheck";
+        case 2: return "erase";
+        case 3: return "program";
+        case 4: return "protect";
+        case 5: return "verify";
+        case 6: return "bad-block scheme";
+        case 7: return "bad-block detection";
+        case 23: return "none";
+        default: return "operation " + std::to_string(op);
+    }
+}
+
+// Blank check, program and verify report block << 12 | page (the processor
+// path's blank check and verify add the word to it); erase reports
+// block << 12. ID checks and the schemes' own reports carry addresses of
+// their own (ID bytes, scan offsets, counts), which name no block.
+bool failure_names_block(const SocketFailure& f) { return f.op == 1 || f.op == 2 || f.op == 3 || f.op == 5; }
+bool failure_names_page(const SocketFailure& f) {
+    return (f.op == 1 || f.op == 3 || f.op == 5) && (f.address & 0xFFFu) < kDevicePagesPerBlock;
+}
+
+std::string describe_failure(const SocketFailure& f) {
+    char where[96];
+    if (failure_names_page(f))
+        std::snprintf(where, sizeof where, "block %u page %u", f.block, f.page);
+    else if (failure_names_block(f))
+        std::snprintf(where, sizeof where, "block %u", f.block);
+    else
+        std::snprintf(where, sizeof where, "address 0x%X", f.address);
+    char data[32];
+    std::snprintf(data, sizeof data, "data 0x%04X", f.data);
+    return failure_op_name(f.op) + " failure (op " + std::to_string(f.op) + ") at " + where + ", " + data;
+}
 
 std::string report_json(const JobReport& r) {
     json j;
@@ -28,14 +69,20 @@ std::string report_json(const JobReport& r) {
     json sockets = json::array();
     for (const SocketReport& s : r.sockets) {
         json f = json::array();
-        for (const SocketFailure& x : s.failures)
-            f.push_back(json{{"op", x.op}, {"address", x.address}, {"block", x.block}, {"page", x.page},
-                             {"data", x.data}});
-        sockets.push_back(json{{"dut", s.dut},
-                               {"socket", socket_of_dut(s.dut)},
-                               {"populated", s.populated},
-                               {"verdict", s.verdict},
-                               {"failures", f}});
+        for (const SocketFailure& x : s.failures) {
+            json e{{"op", x.op}, {"op_name", failure_op_name(x.op)}, {"address", x.address}};
+            if (failure_names_block(x)) e["block"] = x.block;
+            if (failure_names_page(x)) e["page"] = x.page;
+            e["data"] = x.data;
+            f.push_back(e);
+        }
+        json sj{{"dut", s.dut},
+                {"socket", socket_of_dut(s.dut)},
+                {"populated", s.populated},
+                {"verdict", s.verdict},
+                {"failures", f}};
+        if (!s.reason.empty()) sj["reason"] = s.reason;
+        sockets.push_back(sj);
     }
     j["sockets"] = sockets;
     j["event_log"] = r.event_log;

@@ -21,6 +21,9 @@ struct OperationRecord {
     bool has_error = false;
     FlashProgError error;
     uint64_t device_time_us = 0;
+    // The event-log lines the operation posted: entries [log_first, log_first + log_count).
+    size_t log_first = 0;
+    size_t log_count = 0;
 };
 
 struct ExceptionRecord {
@@ -34,7 +37,16 @@ struct SocketReport {
     bool populated;
     std::string verdict;  // "pass", "fail" or "empty"
     std::vector<SocketFailure> failures;
+    std::string reason;  // why a socket failed
 };
+
+// The name of a failure report's operation code ("program", "bad-block scheme", ...).
+std::string failure_op_name(uint32_t op);
+// Whether a failure entry's address names a block, and a page in it.
+bool failure_names_block(const SocketFailure& f);
+bool failure_names_page(const SocketFailure& f);
+// One line for a failure entry: the operation and where.
+std::string describe_failure(const SocketFailure& f);
 
 struct JobReport {
     int exit_status = 0;

@@ -32,6 +32,14 @@ bool needs_powerup(const std::string& op) {
            op == "read" || op == "protect";
 }
 
+// A module text as one line: its trailing line ends dropped, inner ones blanks.
+std::string one_line(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    return text;
+}
+
 bool is_paging_type(uint32_t type_word) {
     const uint32_t t = type_word & 0x7FFFFFFFu;
     return t == 5 || t == 6 || t == 8 || t == 9;
@@ -47,6 +55,7 @@ const std::vector<std::string>& known_ops() {
 
 bool check_op_list(const std::vector<std::string>& ops, std::string* error) {
     bool powered = false;
+    bool powered_down = false;
     for (size_t i = 0; i < ops.size(); ++i) {
         const std::string& op = ops[i];
         const auto& known = known_ops();
@@ -59,13 +68,19 @@ bool check_op_list(const std::vector<std::string>& ops, std::string* error) {
             return false;
         }
         if (op == "powerup") powered = true;
-        if (needs_powerup(op) && !powered) {
-            *error = "operation \"" + op + "\" needs an earlier \"powerup\"";
+        if ((needs_powerup(op) || op == "powerdown") && !powered) {
+            if (powered_down)
+                *error = "operation \"" + op + "\" comes after \"powerdown\" with no \"powerup\" between: the "
+                         "devices are not powered";
+            else if (op == "powerdown")
+                *error = "operation \"powerdown\" without an earlier \"powerup\"";
+            else
+                *error = "operation \"" + op + "\" needs an earlier \"powerup\"";
             return false;
         }
-        if (op == "powerdown" && !powered) {
-            *error = "operation \"powerdown\" without an earlier \"powerup\"";
-            return false;
+        if (op == "powerdown") {
+            powered = false;
+            powered_down = true;
         }
     }
     return true;
@@ -240,6 +255,7 @@ OperationRecord JobRunner::run_one(const std::string& op, Algorithm& alg, JobRep
     OperationRecord rec;
     rec.name = op;
     h.begin_operation(op);
+    rec.log_first = h.event_log().entries().size();
     const uint64_t t0 = ose::vclock_now();
     try {
         int32_t res = 0;
@@ -282,6 +298,7 @@ OperationRecord JobRunner::run_one(const std::string& op, Algorithm& alg, JobRep
         r.messages.push_back("operation \"" + op + "\": host-side failure: unknown exception");
     }
     rec.device_time_us = (ose::vclock_now() - t0) / 1000;
+    rec.log_count = h.event_log().entries().size() - rec.log_first;
     rec.passed = !rec.has_error && (op == "idcheck" ? rec.result != 0 : rec.result == 0);
     r.operations.push_back(rec);
     if (after_op_) after_op_(rec, h);
@@ -324,9 +341,19 @@ void JobRunner::run_operations(JobReport& r, QSAlgorithm* qs) {
         if (cfg_.operator_abort && cfg_.operator_abort->load()) operator_aborted_ = true;
         if (!rec.passed || stopped_by_usage_ || operator_aborted_ || host_side_failure_) {
             stopped = true;
+            if (operator_aborted_)
+                stop_reason_ = "the job was stopped by the operator at \"" + op + "\"";
+            else if (stopped_by_usage_)
+                stop_reason_ = "the job was stopped at \"" + op + "\" by a usage error";
+            else if (rec.has_error)
+                stop_reason_ = "the job stopped at \"" + op + "\": error " + std::to_string(rec.error.code) +
+                               (rec.error.text.empty() ? "" : " \"" + one_line(rec.error.text) + "\"");
+            else
+                stop_reason_ = "the job stopped at \"" + op + "\": result " + std::to_string(rec.result);
             break;
         }
     }
+    ran_to_end_ = !stopped;
     if (operator_aborted_) r.messages.push_back("stopped by the operator");
     // The devices are not left powered after an early stop.
     const bool skipped_powerdown =
@@ -380,17 +407,34 @@ void JobRunner::after_checks(JobReport& r) {
     r.host_memory_refused = static_cast<uint32_t>(h.memory().refusals().size());
     r.host_calls.insert(h.call_counts().begin(), h.call_counts().end());
     r.event_log = h.event_log().entries();
+    // A socket passes only when the job ran its operations to the end and the
+    // host never failed it.
+    std::string not_run = stop_reason_;
+    if (not_run.empty() && !r.handshake_ok) not_run = "the job did not run: the handshake gave no algorithm";
+    if (not_run.empty() && operations_skipped_) not_run = "the job did not run its operations";
+    if (not_run.empty() && !ran_to_end_ && !cfg_.ops.empty()) not_run = "the job did not run its operations";
     for (int d = 0; d < kNumDuts; ++d) {
-        SocketReport s{d, h.sockets().populated(d), "empty", h.sockets().failures(d)};
-        if (s.populated) s.verdict = h.sockets().failed(d) ? "fail" : "pass";
+        SocketReport s{d, h.sockets().populated(d), "empty", h.sockets().failures(d), ""};
+        if (s.populated) {
+            if (h.sockets().failed(d)) {
+                s.verdict = "fail";
+                for (const SocketFailure& f : s.failures)
+                    s.reason += (s.reason.empty() ? "" : "; ") + describe_failure(f);
+                if (s.reason.empty()) s.reason = "failed by the host";
+            } else if (!not_run.empty()) {
+                s.verdict = "fail";
+                s.reason = not_run;
+            } else {
+                s.verdict = "pass";
+            }
+        }
         r.sockets.push_back(s);
     }
-    if (initialize_passed_) {
+    // The scheme the module built, also when a later step refused the job.
+    uint32_t built = 0;
+    if (lm_scheme_built(&built)) {
         r.has_scheme = true;
-        r.scheme_id = 1;
-        const Settings::Entry* e = h.settings().peek(kSchemeSettingName);
-        uint32_t v = 0;
-        if (e && Settings::parse_number(e->value, &v)) r.scheme_id = v;
+        r.scheme_id = built;
         if (scheme_namer_) r.scheme_name = scheme_namer_(r.scheme_id);
     }
 }
@@ -453,7 +497,18 @@ JobReport JobRunner::run() {
         }
     }
 
+    // An interrupt while the files were written lets the write end whole.
+    if (!operator_aborted_ && cfg_.operator_abort && cfg_.operator_abort->load()) {
+        operator_aborted_ = true;
+        r.messages.push_back("interrupted by the operator while the outputs were written; they were written whole");
+    }
+    const uint64_t counted = model_ ? model_->counted_diagnostics() : 0;
+    if (counted != 0)
+        r.messages.push_back(std::to_string(counted) + " counted platform diagnostic" + (counted == 1 ? "" : "s") +
+                             " (controller, devices, bus) fail the job");
+
     bool failed = !r.handshake_ok || !r.destruction_answered || host_side_failure_ || operator_aborted_ ||
+                  counted != 0 ||
                   operations_skipped_ || files_failed || outputs_failed ||
                   ose::guard_fired() || host_->diagnostics().any_fatal() || r.module_buffer_live != 0;
     for (const OperationRecord& o : r.operations) failed = failed || !o.passed;

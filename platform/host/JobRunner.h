@@ -78,6 +78,8 @@ private:
     bool stopped_by_usage_ = false;
     bool operator_aborted_ = false;
     bool operations_skipped_ = false;
+    bool ran_to_end_ = false;   // every listed operation ran and passed
+    std::string stop_reason_;   // the operation that ended the job early, and why
 };
 
 }  // namespace host

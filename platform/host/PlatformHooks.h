@@ -35,9 +35,11 @@ public:
     virtual void supply(int n, uint16_t level, bool apply) { (void)n, (void)level, (void)apply; }
     virtual void read_phase(int phase, int read_dut) { (void)phase, (void)read_dut; }
     virtual void socket_active(int dut, bool on) { (void)dut, (void)on; }
-    // Bus-side and device findings for the report (counted ones fail nothing by
-    // themselves; the report lists them).
+    // Bus-side and device findings for the report.
     virtual std::vector<std::string> diagnostics() const { return {}; }
+    // Protocol errors counted by the controller, the devices and the bus
+    // during the job; any of them fails the job.
+    virtual uint64_t counted_diagnostics() const { return 0; }
     // The job is over; write device files only when allowed.
     virtual void finish(bool write_files) { (void)write_files; }
 };

@@ -41,7 +41,7 @@ public:
     fpga::FpgaController& fpga() { return *fpga_; }
     // Virtual time the devices were busy is the clock's; counted protocol
     // errors of the devices and the controller.
-    uint64_t counted_diagnostics() const;
+    uint64_t counted_diagnostics() const override;
 
 private:
     int finished_with_files_ = -1;

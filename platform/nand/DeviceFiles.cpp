@@ -100,7 +100,7 @@ struct Reader {
     }
 };
 
-Geometry read_geometry(const Reader& rd, const json& root) {
+Geometry read_geometry(const Reader& rd, const json& root, const Geometry* expected) {
     const json& jg = rd.member(root, "geometry", "");
     Geometry g;
     g.blocks = rd.number_at(jg, "blocks", "geometry", 1, kMaxBlocks);
@@ -108,6 +108,25 @@ Geometry read_geometry(const Reader& rd, const json& root) {
     g.page_bytes = rd.number_at(jg, "page_bytes", "geometry", 1, kMaxPageBytes);
     g.main_bytes = rd.number_at(jg, "main_bytes", "geometry", 1, g.page_bytes);
     g.x16 = rd.boolean_at(jg, "x16", "geometry");
+    // Against this device first: the field that differs is the one to name,
+    // not a later check it happens to upset.
+    if (expected) {
+        const struct {
+            const char* field;
+            uint32_t got, want;
+            const char* unit;
+        } fields[] = {{"blocks", g.blocks, expected->blocks, " blocks"},
+                      {"pages", g.pages, expected->pages, " pages per block"},
+                      {"page_bytes", g.page_bytes, expected->page_bytes, " bytes per page"},
+                      {"main_bytes", g.main_bytes, expected->main_bytes, " main bytes per page"}};
+        for (const auto& f : fields)
+            if (f.got != f.want)
+                rd.bad(std::string("geometry.") + f.field,
+                       "is " + std::to_string(f.got) + ", but this device has " + std::to_string(f.want) + f.unit);
+        if (g.x16 != expected->x16)
+            rd.bad("geometry.x16", std::string("is ") + (g.x16 ? "true" : "false") + ", but this device has " +
+                                       (expected->x16 ? "a 16-bit bus" : "an 8-bit bus"));
+    }
     if (g.x16 && g.page_bytes % 2 != 0) rd.bad("geometry.page_bytes", "must be even on a 16-bit bus");
     if (uint64_t{g.blocks} * g.pages > 0x10000u)
         rd.bad("geometry", "has " + std::to_string(uint64_t{g.blocks} * g.pages) +
@@ -124,7 +143,7 @@ uint8_t FolderDescription::populated_mask() const {
     return m;
 }
 
-FolderDescription parse_devices_json(const std::string& text, const std::string& name) {
+FolderDescription parse_devices_json(const std::string& text, const std::string& name, const Geometry* expected) {
     json root;
     try {
         root = json::parse(text);
@@ -135,7 +154,7 @@ FolderDescription parse_devices_json(const std::string& text, const std::string&
     if (!root.is_object()) rd.bad("the description", "must be a JSON object");
     rd.number_at(root, "format", "", 1, 1);
     FolderDescription out;
-    out.geo = read_geometry(rd, root);
+    out.geo = read_geometry(rd, root, expected);
     const Geometry& g = out.geo;
     const json& duts = rd.array_at(root, "duts", "", kDuts);
     if (duts.size() != static_cast<size_t>(kDuts))
@@ -241,7 +260,7 @@ bool load_device_folder(const std::string& dir, NandArray& a, const Geometry* ex
     const std::string jpath = dir + "/" + kDescription;
     struct stat st;
     if (!lstat_path(jpath, &st)) return false;
-    const FolderDescription desc = parse_devices_json(read_description(jpath), jpath);
+    const FolderDescription desc = parse_devices_json(read_description(jpath), jpath, expected);
     const Geometry& g = desc.geo;
     if (expected && !same_geometry(g, *expected))
         fail(jpath + " describes " + geometry_text(g) + ", but this device has " + geometry_text(*expected));

@@ -35,7 +35,8 @@ struct FolderDescription {
     uint8_t populated_mask() const;
 };
 // Throws std::runtime_error naming the file (`name`) and the field at fault.
-FolderDescription parse_devices_json(const std::string& text, const std::string& name);
+FolderDescription parse_devices_json(const std::string& text, const std::string& name,
+                                     const Geometry* expected = nullptr);
 
 // false when the folder or its devices.json does not exist (the array is
 // left as it is). Throws std::runtime_error, naming the file, on an

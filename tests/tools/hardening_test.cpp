@@ -220,6 +220,56 @@ TEST_F(DeviceFolder, ReprogrammingJobFindsTheMarksAndReadsBackEachSocket) {
     EXPECT_EQ(back.find_first_not_of('\xFF', image_.size()), std::string::npos) << "unread blocks stay 0xFF";
 }
 
+// Every window size reads the selected blocks only, though the devices hold
+// the image in the blocks after them.
+TEST_F(DeviceFolder, ReadHonoursTheSelectionWhateverTheWindowSize) {
+    for (const char* w : {"0", "1", "16", "5000"}) {
+        SCOPED_TRACE(std::string("--window-blocks ") + w);
+        const std::string out = dir_ + "/window-" + w + ".bin";
+        const Outcome o = run_nandhost(expand(std::string("run --devices {dir}/dev {scheme} --ops "
+                                                          "initialize,powerup,read,powerdown --blocks 0-1 "
+                                                          "--window-blocks ") +
+                                              w + " --read-out " + out));
+        ASSERT_EQ(o.status, 0) << o.out;
+        const std::string back = read_file(out);
+        ASSERT_EQ(back.size(), kDevice);
+        EXPECT_TRUE(back.compare(0, 2 * kBlock, image_, 0, 2 * kBlock) == 0) << "blocks 0-1 differ from the image";
+        EXPECT_EQ(back.find_first_not_of('\xFF', 2 * kBlock), std::string::npos) << "an unselected block was read";
+        ::unlink(out.c_str());
+    }
+}
+
+// The whole-device erase also erases the blocks past the skip scheme's
+// logical ones (its reserve, 1004-1023), selected or not; other unselected
+// blocks keep their data.
+TEST_F(DeviceFolder, EraseClearsTheSchemeReserveButNoOtherUnselectedBlock) {
+    const std::string copy = dir_ + "/erase-copy";
+    ASSERT_EQ(std::system(("cp -r --sparse=always '" + dir_ + "/dev' '" + copy + "'").c_str()), 0);
+    // Main bytes only: a spare byte other than 0xFF would read as a factory mark.
+    std::string pattern;
+    for (uint32_t p = 0; p < 64; ++p) pattern += std::string(2048, '\x5A') + std::string(kPage - 2048, '\xFF');
+    {
+        std::fstream f(copy + "/dut0.nand", std::ios::in | std::ios::out | std::ios::binary);
+        for (uint32_t b : {500u, 1003u, 1004u, 1023u}) {
+            f.seekp(static_cast<std::streamoff>(uint64_t{b} * kBlock));
+            f.write(pattern.data(), static_cast<std::streamsize>(pattern.size()));
+        }
+        ASSERT_TRUE(f.good());
+    }
+    const Outcome o = run_nandhost("run --devices " + copy + " " + kScheme +
+                                   " --ops initialize,powerup,erase,powerdown --erase-blocks 0-9");
+    ASSERT_EQ(o.status, 0) << o.out;
+    const std::string dut0 = read_file(copy + "/dut0.nand");
+    ASSERT_EQ(dut0.size(), kDevice);
+    auto block = [&](uint32_t b) { return dut0.substr(size_t{b} * kBlock, kBlock); };
+    const std::string erased(kBlock, '\xFF');
+    EXPECT_TRUE(block(500) == pattern) << "block 500 is neither selected nor reserve";
+    EXPECT_TRUE(block(1003) == pattern) << "block 1003 is a logical block of the scheme";
+    EXPECT_TRUE(block(1004) == erased) << "block 1004 is reserve";
+    EXPECT_TRUE(block(1023) == erased) << "block 1023 is reserve";
+    EXPECT_EQ(std::system(("rm -rf '" + copy + "'").c_str()), 0);
+}
+
 // ---- bad input: one message, exit status 2, no file touched ----
 
 const BadInput kBadInputs[] = {
@@ -339,8 +389,11 @@ const BrokenFolder kBrokenFolders[] = {
         BrokenFolder{"Missing", "", "", "missing", "lists DUT 0 as populated, but"},
         BrokenFolder{"Malformed", "\"duts\"", "\"duts\" [", "ok", "devices.json: not valid JSON"},
         BrokenFolder{"OtherGeometry", "\"pages\": 64", "\"pages\": 32", "ok",
-                     "describes 1024 blocks of 32 pages of 2112 bytes (2048 main), but this device has 1024 blocks "
-                     "of 64 pages"},
+                     "devices.json: geometry.pages is 32, but this device has 64 pages per block"},
+        BrokenFolder{"MoreBlocks", "\"blocks\": 1024", "\"blocks\": 2048", "ok",
+                     "devices.json: geometry.blocks is 2048, but this device has 1024 blocks"},
+        BrokenFolder{"SixteenBitBus", "\"x16\": false", "\"x16\": true", "ok",
+                     "devices.json: geometry.x16 is true, but this device has an 8-bit bus"},
         BrokenFolder{"EmptySocketWithAFile", "\"populated\": true", "\"populated\": false", "ok",
                      "lists DUT 0 as not populated, but"},
         BrokenFolder{"BadBlockBeyond", "\"factory_bad\": [\n        5,", "\"factory_bad\": [\n        5000,", "ok",

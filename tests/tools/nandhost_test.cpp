@@ -118,7 +118,22 @@ INSTANTIATE_TEST_SUITE_P(
                                 "PAGE 4294967295 is beyond the block"},
                       UsageCase{"FaultByteBeyond", "run --fault 0:flip:1:2:99999:0", "BYTE 99999 is beyond the page"},
                       UsageCase{"FaultIndexBeyond", "run --fault 0:id-byte:4000000000:0x55",
-                                "INDEX 4000000000 is beyond the ID bytes the module reads"}),
+                                "INDEX 4000000000 is beyond the ID bytes the module reads"},
+                      // Nothing runs on devices that were powered down.
+                      UsageCase{"EraseAfterPowerdown",
+                                "run --ops initialize,powerup,powerdown,erase,blankcheck --erase-blocks 0-3 --blocks 0-3",
+                                "operation \"erase\" comes after \"powerdown\" with no \"powerup\" between"},
+                      UsageCase{"SecondPowerdown", "run --ops initialize,powerup,powerdown,powerdown",
+                                "operation \"powerdown\" comes after \"powerdown\""},
+                      // A version of a kind with revisions needs its revision.
+                      UsageCase{"AcceleratedVersionAlone", "run --fpga-version F111",
+                                "--fpga-version 0xF111 (the accelerated FPGA) needs --fpga-revision"},
+                      UsageCase{"StreamingVersionAlone", "run --fpga-version 0xF112",
+                                "--fpga-version 0xF112 (the streaming FPGA) needs --fpga-revision"},
+                      UsageCase{"KindAndVersionDisagree", "run --fpga standard --fpga-version F111 --fpga-revision 6",
+                                "--fpga standard and --fpga-version 0xF111 disagree: that version is the accelerated FPGA"},
+                      UsageCase{"KindAndForeignVersion", "run --fpga accelerated --fpga-version F019",
+                                "--fpga accelerated and --fpga-version 0xF019 disagree: that version is none of"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Nandhost, HelpCommandPrintsTheHelp) {
@@ -169,6 +184,20 @@ TEST(Nandhost, StreamingPathProgramsVerifiesAndReadsBack) {
     const std::string debug((std::istreambuf_iterator<char>(dbg)), std::istreambuf_iterator<char>());
     EXPECT_NE(debug.find("StdNand::Program_VQ() blk 0 to 5"), std::string::npos) << debug.substr(0, 2000);
     EXPECT_NE(debug.find("StdNand::Verify _VQ() blk 0 to 5"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Nandhost, RunHelpListsTheFaultKindsAndOnce) {
+    const nandhostrun::Outcome o = nandhostrun::run_nandhost("run --help");
+    EXPECT_EQ(o.status, 0) << o.out;
+    for (const char* kind : {"id-byte:INDEX:VALUE[:FROM_READ]", "program-fail:BLOCK[:PAGE]", "erase-fail:BLOCK",
+                             "wear-out:BLOCK:ERASES", "grow-bad:BLOCK[:AFTER_ERASES]", "stuck-bit:BLOCK:PAGE:BYTE:BIT",
+                             "flip:BLOCK:PAGE:BYTE:BIT", "busy-forever[:read|program|erase|reset]",
+                             "ready-after:POLLS[:read|program|erase|reset]", "write-protect", "absent", ":once"})
+        EXPECT_NE(o.out.find(kind), std::string::npos) << kind << "\n" << o.out;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -41,6 +42,14 @@ bool beyond_device(const std::vector<BlockRange>& ranges, uint32_t* block) {
     return false;
 }
 
+// The kind the module takes a version word for; null for the others.
+const char* fpga_kind_of(uint32_t version) {
+    if ((version & 0xF000u) == 0) return "standard";
+    if (version == 0xF110 || version == 0xF111) return "accelerated";
+    if (version == 0xF112) return "streaming";
+    return nullptr;
+}
+
 }  // namespace
 
 Invocation parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -64,13 +73,27 @@ Invocation parse_command_line(int argc, const char* const* argv, std::ostream& o
     run_cmd->add_option("--erase-blocks", erase_blocks_text, "blocks selected for erase");
     run_cmd->add_option("--devices", run.devices, "device folder (dut0.nand ... dut3.nand, devices.json)");
     run_cmd->add_option("--bad", bad_texts, "factory bad blocks DUT:BLOCK[,BLOCK...] of new devices (repeatable)");
-    run_cmd->add_option("--fault", run.faults, "injected fault DUT:KIND[:ARG...] (repeatable)");
+    run_cmd->add_option("--fault", run.faults, "injected fault DUT:KIND[:ARG...][:once] (repeatable; kinds below)");
+    run_cmd->footer(
+        "Fault kinds (numbers decimal or 0x-hex; a trailing :once acts on the first occurrence only):\n"
+        "  id-byte:INDEX:VALUE[:FROM_READ]   ID byte INDEX (0-11) reads VALUE from the FROM_READ-th ID read on\n"
+        "  program-fail:BLOCK[:PAGE]         programs of that page (every page without PAGE) fail\n"
+        "  erase-fail:BLOCK                  erases of that block fail\n"
+        "  wear-out:BLOCK:ERASES             erases of that block fail from the ERASES-th on\n"
+        "  grow-bad:BLOCK[:AFTER_ERASES]     the block reads as marked bad after that many erases (default 1)\n"
+        "  stuck-bit:BLOCK:PAGE:BYTE:BIT     that bit always reads 0\n"
+        "  flip:BLOCK:PAGE:BYTE:BIT          that bit reads inverted at every page load\n"
+        "  busy-forever[:read|program|erase|reset]        the device stays busy\n"
+        "  ready-after:POLLS[:read|program|erase|reset]   each busy period lasts POLLS status reads\n"
+        "  write-protect                     programs and erases fail (WP# held low)\n"
+        "  absent                            nothing answers in the socket\n"
+        "BLOCK 0-1023, PAGE 0-63, BYTE 0-2111, BIT 0-7.");
     run_cmd->add_option("--fpga", run.fpga, "FPGA kind: standard, accelerated or streaming")
         ->check(CLI::IsMember({"standard", "accelerated", "streaming"}));
     run_cmd->add_option("--fpga-version", fpga_version_text, "FPGA version word (hex)");
     run_cmd->add_option("--fpga-revision", fpga_revision_text, "FPGA revision");
     run_cmd->add_flag("--stream", run.stream, "present the image through the FPGA image stream");
-    run_cmd->add_option("--window-blocks", window_text, "blocks per image window (0: one window)");
+    run_cmd->add_option("--window-blocks", window_text, "blocks per image window (0: no limit)");
     run_cmd->add_option("--read-out", run.read_out, "file to receive the read-back image");
     run_cmd->add_option("--report", run.report, "JSON report file");
     run_cmd->add_option("--log", run.log, "event-log file");
@@ -171,6 +194,22 @@ Invocation parse_command_line(int argc, const char* const* argv, std::ostream& o
         run.fpga_revision = v;
     }
     if (run.fpga_revision && !run.fpga_version) return usage(err, "--fpga-revision needs --fpga-version");
+    if (run.fpga_version) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%04X", *run.fpga_version);
+        const char* kind = fpga_kind_of(*run.fpga_version);
+        const bool kind_given = run_cmd->count("--fpga") != 0;
+        if (kind_given && (kind == nullptr || run.fpga != kind))
+            return usage(err, "--fpga " + run.fpga + " and --fpga-version " + hex + " disagree: " +
+                                  (kind ? std::string("that version is the ") + kind + " FPGA"
+                                        : std::string("that version is none of the three kinds")) +
+                                  "; give one of them");
+        if (kind) run.fpga = kind;
+        // The module judges these kinds by their revision; the preset's would not fit another version.
+        if (!run.fpga_revision && kind && std::strcmp(kind, "standard") != 0)
+            return usage(err, "--fpga-version " + std::string(hex) + " (the " + kind +
+                                  " FPGA) needs --fpga-revision");
+    }
     if (!window_text.empty() && !parse_u32(window_text, run.window_blocks))
         return usage(err, "--window-blocks must be a number");
     if (run.read_out && !listed(run.ops, "read"))

@@ -64,17 +64,32 @@ host::HostConfig config_from(const RunOptions& o) {
     return cfg;
 }
 
+// An event-log entry as one console line.
+std::string log_line(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
 void print_summary(const host::JobReport& r) {
     for (const auto& op : r.operations) {
         std::cout << "  " << op.name << ": ";
         if (op.has_error)
-            std::cout << "error " << op.error.code << (op.error.text.empty() ? "" : " \"" + op.error.text + "\"");
+            std::cout << "error " << op.error.code
+                      << (op.error.text.empty() ? "" : " \"" + log_line(op.error.text) + "\"");
         else
             std::cout << "result " << op.result << (op.passed ? " (pass)" : " (fail)");
         std::cout << "\n";
+        // What a failed operation posted is usually its reason.
+        if (op.passed) continue;
+        for (size_t i = op.log_first; i < op.log_first + op.log_count && i < r.event_log.size(); ++i)
+            std::cout << "    log: " << log_line(r.event_log[i]) << "\n";
     }
     for (const auto& s : r.sockets) {
-        std::cout << "  socket " << (4 - s.dut) << " (DUT " << s.dut << "): " << s.verdict << "\n";
+        std::cout << "  socket " << (4 - s.dut) << " (DUT " << s.dut << "): " << s.verdict;
+        if (!s.reason.empty()) std::cout << ": " << s.reason;
+        std::cout << "\n";
     }
     for (const auto& m : r.messages)
         if (std::find(r.output_errors.begin(), r.output_errors.end(), m) == r.output_errors.end())
@@ -105,6 +120,13 @@ int run_job(const host::HostConfig& cfg, const std::optional<std::string>& repor
     }
     if (print_debug)
         for (const auto& line : ose::debug_lines()) std::cout << line.text << "\n";
+    if (!refused && g_operator_abort.load() && r.exit_status == 0) {
+        const std::string m = "interrupted by the operator while the outputs were written; they were written whole";
+        std::cerr << "nandhost: " << m << "\n";
+        r.messages.push_back(m);
+        r.output_errors.push_back(m);  // said once, on the error stream
+        r.exit_status = 1;
+    }
     const int status = r.exit_status;
     if (out) *out = std::move(r);
     return status;

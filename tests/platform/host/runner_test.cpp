@@ -2,7 +2,9 @@
 // module life), and the report's JSON shape.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -159,8 +161,8 @@ TEST(HostReport, JsonShape) {
     bad.error.file = "stdnand";
     bad.error.line = 42;
     r.operations = {ok, bad};
-    r.sockets.push_back(host::SocketReport{0, true, "fail", {host::SocketFailure{3, 4101, 1, 5, 192}}});
-    r.sockets.push_back(host::SocketReport{3, false, "empty", {}});
+    r.sockets.push_back(host::SocketReport{0, true, "fail", {host::SocketFailure{3, 4101, 1, 5, 192}}, "why"});
+    r.sockets.push_back(host::SocketReport{3, false, "empty", {}, ""});
     r.event_log = {"line one\n"};
     r.has_scheme = true;
     r.scheme_id = 1;
@@ -180,7 +182,10 @@ TEST(HostReport, JsonShape) {
     EXPECT_EQ(s["socket"], 4);
     EXPECT_EQ(s["populated"], true);
     EXPECT_EQ(s["verdict"], "fail");
-    EXPECT_EQ(s["failures"][0], json::parse(R"({"op": 3, "address": 4101, "block": 1, "page": 5, "data": 192})"));
+    EXPECT_EQ(s["failures"][0],
+              json::parse(R"({"op": 3, "op_name": "program", "address": 4101, "block": 1, "page": 5, "data": 192})"));
+    EXPECT_EQ(s["reason"], "why");
+    EXPECT_FALSE(j["sockets"][1].contains("reason"));
     EXPECT_EQ(j["sockets"][1]["socket"], 1);
     EXPECT_EQ(j["event_log"][0], "line one\n");
     EXPECT_EQ(j["scheme"], json::parse(R"({"id": 1, "name": "Skip Bad Blocks"})"));
@@ -188,6 +193,50 @@ TEST(HostReport, JsonShape) {
     r.has_scheme = false;
     EXPECT_TRUE(json::parse(host::report_json(r))["scheme"].is_null());
 }
+
+struct FailureCase {
+    const char* name;
+    uint32_t op, address;
+    const char* want;  // the entry as JSON
+    const char* line;  // as the console says it
+};
+class HostReportFailure : public ::testing::TestWithParam<FailureCase> {};
+
+// Block and page appear only where the operation's address is made of them.
+TEST_P(HostReportFailure, NamesBlockAndPageOnlyWhereTheAddressHoldsThem) {
+    const FailureCase c = GetParam();
+    const host::SocketFailure f{c.op, c.address, c.address >> 12, c.address & 0xFFFu, 0xC0};
+    host::JobReport r;
+    r.sockets.push_back(host::SocketReport{0, true, "fail", {f}, ""});
+    const json j = json::parse(host::report_json(r));
+    EXPECT_EQ(j["sockets"][0]["failures"][0], json::parse(c.want));
+    EXPECT_EQ(host::describe_failure(f), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostReportFailure,
+    ::testing::Values(
+        FailureCase{"ExtraIdByte", 0, 0xED01, R"({"op": 0, "op_name": "idcheck", "address": 60673, "data": 192})",
+                    "idcheck failure (op 0) at address 0xED01, data 0x00C0"},
+        FailureCase{"SchemeScanAddress", 6, 0x800,
+                    R"({"op": 6, "op_name": "bad-block scheme", "address": 2048, "data": 192})",
+                    "bad-block scheme failure (op 6) at address 0x800, data 0x00C0"},
+        FailureCase{"Detection", 7, 0, R"({"op": 7, "op_name": "bad-block detection", "address": 0, "data": 192})",
+                    "bad-block detection failure (op 7) at address 0x0, data 0x00C0"},
+        FailureCase{"EraseBlock", 2, 5u << 12,
+                    R"({"op": 2, "op_name": "erase", "address": 20480, "block": 5, "data": 192})",
+                    "erase failure (op 2) at block 5, data 0x00C0"},
+        FailureCase{"ProgramPage", 3, 7u << 12 | 63,
+                    R"({"op": 3, "op_name": "program", "address": 28735, "block": 7, "page": 63, "data": 192})",
+                    "program failure (op 3) at block 7 page 63, data 0x00C0"},
+        FailureCase{"VerifyPage", 5, 1u << 12 | 2,
+                    R"({"op": 5, "op_name": "verify", "address": 4098, "block": 1, "page": 2, "data": 192})",
+                    "verify failure (op 5) at block 1 page 2, data 0x00C0"},
+        // The processor path's blank check adds the word to the page address.
+        FailureCase{"BlankCheckWord", 1, (2u << 12) + 2100,
+                    R"({"op": 1, "op_name": "blankcheck", "address": 10292, "block": 2, "data": 192})",
+                    "blankcheck failure (op 1) at block 2, data 0x00C0"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
@@ -312,6 +361,90 @@ TEST(HostRunner, JobOnSimulatedDevicesPassesCleanly) {
     EXPECT_EQ(j["log_file"], j["log_lines"]);
     EXPECT_EQ(j["log_file"].get<std::string>().rfind("FPGA version (0xF111; revision 6)\n", 0), 0u);
 }
+
+// The simulated platform with one thing changed: a counted diagnostic, or an
+// operator interrupt arriving while the device files are written back.
+class AlteredPlatform final : public host::PlatformModel {
+public:
+    AlteredPlatform(std::unique_ptr<host::PlatformModel> inner, uint64_t extra_counted, std::atomic<bool>* abort_at_finish)
+        : inner_(std::move(inner)), extra_(extra_counted), abort_(abort_at_finish) {}
+    void drivers_enabled(bool on) override { inner_->drivers_enabled(on); }
+    void pin_level(uint32_t pin, int level) override { inner_->pin_level(pin, level); }
+    void pin_mode(uint32_t pin, int mode, int level) override { inner_->pin_mode(pin, mode, level); }
+    void pins_init() override { inner_->pins_init(); }
+    void supply(int n, uint16_t level, bool apply) override { inner_->supply(n, level, apply); }
+    void read_phase(int phase, int read_dut) override { inner_->read_phase(phase, read_dut); }
+    void socket_active(int dut, bool on) override { inner_->socket_active(dut, on); }
+    std::vector<std::string> diagnostics() const override { return inner_->diagnostics(); }
+    uint64_t counted_diagnostics() const override { return inner_->counted_diagnostics() + extra_; }
+    void finish(bool write_files) override {
+        if (abort_) abort_->store(true);
+        inner_->finish(write_files);
+        files_written_ = write_files;
+    }
+    static bool files_written_;
+
+private:
+    std::unique_ptr<host::PlatformModel> inner_;
+    uint64_t extra_;
+    std::atomic<bool>* abort_;
+};
+bool AlteredPlatform::files_written_ = false;
+
+class AlteredFactory final : public host::PlatformFactory {
+public:
+    AlteredFactory(uint64_t extra_counted, std::atomic<bool>* abort_at_finish)
+        : extra_(extra_counted), abort_(abort_at_finish) {}
+    std::unique_ptr<host::PlatformModel> build(const host::HostConfig& cfg, const host::HostOutputs& h) override {
+        return std::make_unique<AlteredPlatform>(sim_.build(cfg, h), extra_, abort_);
+    }
+
+private:
+    host::SimPlatformFactory sim_;
+    uint64_t extra_;
+    std::atomic<bool>* abort_;
+};
+
+struct AlteredCase {
+    const char* name;
+    uint64_t extra_counted;
+    bool abort_at_finish;
+    const char* message;
+};
+class HostRunnerAltered : public ::testing::TestWithParam<AlteredCase> {};
+
+// A job whose every operation passed still fails on a counted platform
+// diagnostic, or on an interrupt during the write-back (which completes).
+TEST_P(HostRunnerAltered, FailsTheJobOtherwisePassing) {
+    const AlteredCase c = GetParam();
+    const forkchild::Result r = forkchild::run([c] {
+        std::atomic<bool> abort{false};
+        host::HostConfig cfg = small_erase_job();
+        cfg.ops = {"initialize", "powerup", "erase", "powerdown"};
+        cfg.operator_abort = &abort;
+        AlteredFactory factory(c.extra_counted, c.abort_at_finish ? &abort : nullptr);
+        host::JobRunner runner(cfg, &factory);
+        json j = json::parse(host::report_json(runner.run()));
+        j["files_written"] = AlteredPlatform::files_written_;
+        return j.dump();
+    });
+    ASSERT_TRUE(forkchild::Succeeded(r)) << r.describe();
+    const json j = json::parse(r.report);
+    ASSERT_EQ(j["operations"].size(), 4u) << j.dump(2);
+    for (const json& op : j["operations"]) EXPECT_TRUE(op["passed"].get<bool>()) << op.dump();
+    EXPECT_EQ(j["exit_status"], 1) << j.dump(2);
+    EXPECT_TRUE(j["files_written"].get<bool>());
+    bool said = false;
+    for (const json& m : j["messages"]) said = said || m.get<std::string>().find(c.message) != std::string::npos;
+    EXPECT_TRUE(said) << j["messages"].dump(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostRunnerAltered,
+    ::testing::Values(AlteredCase{"CountedDiagnostic", 1, false, "1 counted platform diagnostic"},
+                      AlteredCase{"InterruptDuringWriteBack", 0, true,
+                                  "interrupted by the operator while the outputs were written; they were written whole"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 

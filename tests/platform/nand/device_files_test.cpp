@@ -3,6 +3,8 @@
 // it before any is read, and a failed write leaving the previous files.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/support/FileText.h"
 
 #include <cstdio>
@@ -109,7 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
         Edit{"HugeBlocks", "\"blocks\": 8", "\"blocks\": 4000000000", "geometry.blocks is 4000000000"},
         Edit{"FloatPages", "\"pages\": 4", "\"pages\": 4.5", "geometry.pages must be a whole number"},
         Edit{"MainBeyondPage", "\"main_bytes\": 24", "\"main_bytes\": 33", "geometry.main_bytes is 33"},
-        Edit{"TooManyRows", "\"blocks\": 8", "\"blocks\": 65535", "more than two row address cycles"},
+        // Against this device the field that differs is named, not a check it upsets.
+        Edit{"OtherBlockCount", "\"blocks\": 8", "\"blocks\": 65535",
+             "geometry.blocks is 65535, but this device has 8 blocks"},
+        Edit{"OtherBusWidth", "\"x16\": false", "\"x16\": true", "geometry.x16 is true, but this device has an 8-bit bus"},
         Edit{"X16Text", "\"x16\": false", "\"x16\": 0", "geometry.x16 must be true or false"},
         Edit{"DutsNotFour", "\"duts\": [", "\"duts\": [{},", "at most 4 allowed"},
         Edit{"DutOutOfOrder", "\"dut\": 1", "\"dut\": 2", "duts[1].dut is 2, not 1"},
@@ -128,6 +133,19 @@ INSTANTIATE_TEST_SUITE_P(
         Edit{"EraseCountNotAPair", "[\n          4,\n          9\n        ]", "[4]", "must be a pair"},
         Edit{"PopulatedText", "\"populated\": true", "\"populated\": \"yes\"", "duts[0].populated must be true or false"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceFiles, DescriptionOnItsOwnIsLimitedByTheRowAddress) {
+    std::string text = good;
+    const size_t at = text.find("\"blocks\": 8");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen("\"blocks\": 8"), "\"blocks\": 65535");
+    try {
+        nand::parse_devices_json(text, "devices.json");
+        ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("more than two row address cycles"), std::string::npos) << e.what();
+    }
+}
 
 TEST_F(DeviceFiles, FilesAreCheckedAgainstTheDescriptionBeforeAnyIsRead) {
     // Each case on a fresh copy of the good folder.
