@@ -15,16 +15,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/JobRig.h"
+
 namespace {
 
 using nandhostrun::Outcome;
 using nandhostrun::run_nandhost;
-
-std::string temp_dir() {
-    char templ[] = "/tmp/nandhost-test-XXXXXX";
-    const char* d = mkdtemp(templ);
-    return d ? d : "";
-}
 
 TEST(Nandhost, HandshakePrintsTheTranscript) {
     const Outcome o = run_nandhost("handshake");
@@ -36,8 +32,8 @@ TEST(Nandhost, HandshakePrintsTheTranscript) {
 }
 
 TEST(Nandhost, DemoWritesItsOutputsUnderTheNamedFolder) {
-    const std::string dir = temp_dir();
-    ASSERT_FALSE(dir.empty());
+    const jobrig::TempDir tmp;  // removed with everything the run wrote
+    const std::string& dir = tmp.path();
     const Outcome o = run_nandhost("demo --out " + dir);
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_NE(o.out.find("outputs in " + dir), std::string::npos) << o.out;
@@ -145,8 +141,8 @@ TEST(Nandhost, HelpCommandPrintsTheHelp) {
 }
 
 TEST(Nandhost, ReportNamesTheFailedOperationAndExitsOne) {
-    const std::string dir = temp_dir();
-    ASSERT_FALSE(dir.empty());
+    const jobrig::TempDir tmp;  // removed with everything the run wrote
+    const std::string& dir = tmp.path();
     const Outcome o = run_nandhost("run --ops initialize --report " + dir + "/r.json");
     std::ifstream in(dir + "/r.json");
     ASSERT_TRUE(in.good()) << o.out;
@@ -160,8 +156,8 @@ TEST(Nandhost, ReportNamesTheFailedOperationAndExitsOne) {
 }
 
 TEST(Nandhost, StreamingPathProgramsVerifiesAndReadsBack) {
-    const std::string dir = temp_dir();
-    ASSERT_FALSE(dir.empty());
+    const jobrig::TempDir tmp;  // removed with everything the run wrote
+    const std::string& dir = tmp.path();
     constexpr size_t kPage = 2112, kBlock = 64 * kPage, kBlocks = 4;
     std::vector<uint8_t> image(kBlocks * kBlock);
     uint32_t x = 12345;

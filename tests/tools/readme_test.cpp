@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "tests/support/JobRig.h"
+
 namespace {
 
 struct Step {
@@ -59,9 +61,8 @@ TEST(Readme, WorkedExampleRunsAsWrittenAndPrintsWhatItQuotes) {
     const std::vector<Step> steps = worked_example(readme);
     ASSERT_GE(steps.size(), 5u) << "no worked example found";
 
-    char templ[] = "/tmp/nandhost-readme-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    const std::string top = templ;
+    const jobrig::TempDir tmp;  // removed even when a check stops the test early
+    const std::string& top = tmp.path();
     // The repository top as the README has it: build/native/nandhost.
     ASSERT_EQ(::mkdir((top + "/build").c_str(), 0777), 0);
     ASSERT_EQ(::mkdir((top + "/build/native").c_str(), 0777), 0);
@@ -91,7 +92,6 @@ TEST(Readme, WorkedExampleRunsAsWrittenAndPrintsWhatItQuotes) {
         EXPECT_EQ(out.substr(at, m - at), s.expected);
         at = m + marker.size() + 1;
     }
-    EXPECT_EQ(std::system(("rm -rf '" + top + "'").c_str()), 0);
 }
 
 }  // namespace

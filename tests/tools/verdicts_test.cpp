@@ -14,18 +14,14 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/JobRig.h"
+
 namespace {
 
 using nandhostrun::Outcome;
 using nandhostrun::run_nandhost;
 
 constexpr uint32_t kPage = 2112;
-
-std::string temp_dir() {
-    char templ[] = "/tmp/nandhost-verdict-XXXXXX";
-    const char* d = mkdtemp(templ);
-    return d ? d : "";
-}
 
 // Two blocks of a pattern, spare erased, but for the factory mark byte of
 // block 0 page 0 when `marked`.
@@ -50,8 +46,8 @@ class NandhostVerdict : public ::testing::TestWithParam<VerdictCase> {};
 
 TEST_P(NandhostVerdict, SaysWhySocketsFail) {
     const VerdictCase& c = GetParam();
-    const std::string dir = temp_dir();
-    ASSERT_FALSE(dir.empty());
+    const jobrig::TempDir tmp;  // removed with everything the run wrote
+    const std::string& dir = tmp.path();
     testfiles::write_file(dir + "/image.bin", image(c.marked_image));
     const Outcome o = run_nandhost("run --blocks 0-1 --erase-blocks 0-1 --image " + dir + "/image.bin --report " +
                                    dir + "/report.json " + c.args);
