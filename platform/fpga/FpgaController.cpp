@@ -781,10 +781,17 @@ struct FpgaController::Impl {
             sm.data.resize(bytes);
             sm.src = sm.data.data();
             bool unloaded = false;
-            for (uint32_t k = 0; k < bytes; ++k) {
-                const uint32_t at = (start + k) % kStreamBytes;
-                sm.data[k] = base[at];
-                if (!from_ram && stamp[at] > t) unloaded = true;
+            for (uint32_t k = 0, at = start; k < bytes;) {
+                const uint32_t run = std::min(bytes - k, kStreamBytes - at);
+                std::memcpy(sm.data.data() + k, base + at, run);
+                if (!from_ram && !unloaded) {
+                    const uint64_t* st = stamp.data() + at;
+                    uint64_t latest = 0;
+                    for (uint32_t j = 0; j < run; ++j) latest = std::max(latest, st[j]);
+                    unloaded = latest > t;
+                }
+                k += run;
+                at = (at + run) % kStreamBytes;
             }
             if (!from_ram) {
                 consumed += bytes;
@@ -982,7 +989,7 @@ struct FpgaController::Impl {
                 for (uint32_t k = 0; k < n; ++k) {
                     errs += popcount32((0xFFu ^ sm.src[k]) & (bpw == 2 ? (k % 2 == 0 ? bits >> 8 : bits & 0xFF) : bits));
                 }
-            } else {
+            } else if (std::memcmp(p, sm.src, n) != 0) {
                 for (uint32_t k = 0; k < n; ++k) {
                     const uint32_t diff = static_cast<uint32_t>(p[k] ^ sm.src[k]);
                     if (diff == 0) continue;
@@ -1027,10 +1034,15 @@ struct FpgaController::Impl {
 
     // ---- streaming engine ----
     void put_stream(uint32_t at, const uint8_t* p, uint32_t n, uint64_t valid_t) {
-        for (uint32_t k = 0; k < n; ++k) {
-            const uint32_t a = (at + k) % kStreamBytes;
-            sbuf[a] = p[k];
-            stamp[a] = valid_t;
+        // In at most two runs: up to the buffer's end, then from its start.
+        while (n != 0) {
+            at %= kStreamBytes;
+            const uint32_t run = std::min(n, kStreamBytes - at);
+            std::memcpy(sbuf.data() + at, p, run);
+            std::fill(stamp.begin() + at, stamp.begin() + at + run, valid_t);
+            at += run;
+            p += run;
+            n -= run;
         }
     }
 
