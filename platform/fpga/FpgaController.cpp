@@ -133,11 +133,24 @@ struct FpgaController::Impl {
         void write(uint32_t off, unsigned w, uint32_t v) override {
             // The processor path's page data: straight to the port.
             if (off == kGangData && w == 2 && !socket) {
-                if (m->fin.on && m->dev_gen == m->devs.generation() && m->fin_store(static_cast<uint16_t>(v))) return;
                 m->gang_write(static_cast<uint16_t>(v));
                 return;
             }
             m->window_write(socket, off, w, v, false);
+        }
+        void write_run(uint32_t off, uint64_t cost, const uint8_t* p, uint32_t n, unsigned width) override {
+            if (socket || off != kGangData || !m->gang_write_run(cost, p, n, width)) {
+                bus::Region::write_run(off, cost, p, n, width);
+            }
+        }
+        uint16_t compare_run(uint32_t value_off, uint64_t value_cost, uint32_t port_off, uint64_t port_cost,
+                             const uint8_t* p, uint32_t n, unsigned width) override {
+            uint16_t m16 = 0;
+            if (!socket && value_off == kCompareData && port_off == kGangData &&
+                m->gang_compare_run(value_cost + port_cost, p, n, width, &m16)) {
+                return m16;
+            }
+            return bus::Region::compare_run(value_off, value_cost, port_off, port_cost, p, n, width);
         }
         uint32_t peek(uint32_t off, unsigned w) override { return m->window_read(socket, off, w, true); }
         void poke(uint32_t off, unsigned w, uint32_t v) override { m->window_write(socket, off, w, v, true); }
@@ -261,20 +274,10 @@ struct FpgaController::Impl {
     uint8_t ce_low = 0;    // of part: CE# low
     uint32_t cle = kCleBit, ale = kAleBit;
     bool pins_ok = false;
-    bool fast = false;     // gang writes are plain data cycles to `cyc`
+    bool fast = false;     // gang data cycles reach exactly the devices in `cyc`
     int ncyc = 0;
     nand::Device* cyc[4] = {};
     uint16_t wmask = 0xFF;
-
-    // Page data of the processor path written straight into the page
-    // registers of the taking-part devices; settled before anything else.
-    struct FastIn {
-        bool on = false;
-        int n = 0;
-        uint8_t* reg[4] = {};
-        nand::Device* dev[4] = {};
-        uint32_t start = 0, col = 0, limit = 0;
-    } fin;
 
     Run sm;
     uint64_t starts = 0;
@@ -337,7 +340,6 @@ struct FpgaController::Impl {
     }
 
     uint32_t window_read(bool socket, uint32_t off, unsigned w, bool back) {
-        fin_flush();
         const uint32_t base = off & ~3u;
         const bool r16 = socket ? is16_socket(base) : is16_nand(base);
         if (r16) {
@@ -356,7 +358,6 @@ struct FpgaController::Impl {
     }
 
     void window_write(bool socket, uint32_t off, unsigned w, uint32_t v, bool back) {
-        fin_flush();
         const uint32_t base = off & ~3u;
         const bool r16 = socket ? is16_socket(base) : is16_nand(base);
         if (r16) {
@@ -591,74 +592,60 @@ struct FpgaController::Impl {
         }
     }
 
-    void fin_flush() {
-        if (!fin.on) return;
-        if (dev_gen != devs.generation()) {
-            fin.on = false;
-            return;
-        }
-        for (int k = 0; k < fin.n; ++k) fin.dev[k]->stream_in_end(fin.col - fin.start);
-        fin.on = false;
+    void gang_write(uint16_t v) { port_write(v, 0xF); }
+
+    // Whether the next gang data cycles are plain data cycles to the devices
+    // in `cyc`, with nothing to record: no state machine on the bus, data
+    // lines not driven alone, every selected device taking part with CE# low.
+    bool plain_cycles(unsigned width) {
+        if (sm.running || sw_data != 0) return false;
+        if (stale()) refresh();
+        return fast && width == (x16 ? 2u : 1u);
     }
 
-    bool fin_begin() {
-        uint32_t col0 = 0, lim0 = 0;
+    // A processor-path write burst; false leaves it to the single cycles.
+    bool gang_write_run(uint64_t cost, const uint8_t* p, uint32_t n, unsigned width) {
+        if (!plain_cycles(width)) return false;
         for (int k = 0; k < ncyc; ++k) {
-            uint32_t col = 0, lim = 0;
-            uint8_t* p = cyc[k]->stream_in_begin(&col, &lim);
-            if (p == nullptr || (k > 0 && (col != col0 || lim != lim0))) return false;
-            col0 = col;
-            lim0 = lim;
-            fin.reg[k] = p;
-            fin.dev[k] = cyc[k];
+            if (cyc[k]->data_in_room() < n) return false;
         }
-        fin.n = ncyc;
-        fin.start = fin.col = col0;
-        fin.limit = lim0;
-        fin.on = true;
+        for (int k = 0; k < ncyc; ++k) cyc[k]->data_in_run(p, n);
+        ose::vclock_advance(n * cost);
         return true;
     }
 
-    // One page-data byte into the page registers of an open direct run.
-    bool fin_store(uint16_t v) {
-        const uint32_t col = fin.col;
-        if (col >= fin.limit) return false;
-        // Everything loaded before the first byte store, which may alias.
-        const uint8_t b = static_cast<uint8_t>(v);
-        uint8_t* const r0 = fin.reg[0];
-        uint8_t* const r1 = fin.reg[1];
-        uint8_t* const r2 = fin.reg[2];
-        uint8_t* const r3 = fin.reg[3];
-        fin.col = col + 1;
-        switch (fin.n) {
-            case 4: r3[col] = b; [[fallthrough]];
-            case 3: r2[col] = b; [[fallthrough]];
-            case 2: r1[col] = b; [[fallthrough]];
-            case 1: r0[col] = b; break;
-            default: break;
+    // A processor-path compare burst (compare data written, gang port read);
+    // false leaves it to the single cycles.
+    bool gang_compare_run(uint64_t cost, const uint8_t* p, uint32_t n, unsigned width, uint16_t* out) {
+        if (n == 0 || !stuck.empty() || !plain_cycles(width)) return false;
+        // The first read comes one compare write and one read after now.
+        const uint64_t t1 = now() + cost;
+        for (int k = 0; k < ncyc; ++k) {
+            if (!cyc[k]->data_out_ready(n, t1)) return false;
         }
+        const bool per_dut = (reg26 & 0x8) != 0;
+        const uint16_t care = static_cast<uint16_t>(~cmp_mask);
+        const uint32_t bytes = n * width;
+        uint16_t m = 0;
+        for (int k = 0; k < ncyc; ++k) {
+            const int i = cyc[k]->dut();
+            const uint8_t* got = cyc[k]->data_out_run(n);
+            dut_read[i] = bus::Region::run_value(got, n - 1, width);
+            bool differs = false;
+            if (!per_dut && care == 0xFFFF) {
+                differs = std::memcmp(got, p, bytes) != 0;
+            } else {
+                for (uint32_t j = 0; j < n && !differs; ++j) {
+                    const uint16_t e = per_dut ? dut_data[i] : bus::Region::run_value(p, j, width);
+                    differs = ((bus::Region::run_value(got, j, width) ^ e) & care) != 0;
+                }
+            }
+            if (differs) m = static_cast<uint16_t>(m | 1u << i);
+        }
+        cmp_data = bus::Region::run_value(p, n - 1, width);
+        ose::vclock_advance(n * cost);
+        *out = m;
         return true;
-    }
-
-    void gang_write(uint16_t v) {
-        if (fin.on && dev_gen != devs.generation()) fin.on = false;  // devices were set up anew
-        if (fin.on) {
-            if (fin_store(v)) return;
-            fin_flush();
-        }
-        gang_write_open(v);
-    }
-
-    void gang_write_open(uint16_t v) {
-        if (fast && !sm.running && sw_data == 0 && !dirty && dev_gen == devs.generation()) {
-            if (fin_begin() && fin_store(v)) return;
-            fin_flush();
-            const uint64_t t = now();
-            const uint16_t w = static_cast<uint16_t>(v & wmask);
-            for (int k = 0; k < ncyc; ++k) cyc[k]->data_in(w, t);
-            return;
-        }
-        port_write(v, 0xF);
     }
 
     void port_write(uint16_t v, uint8_t only) {
@@ -1092,7 +1079,6 @@ struct FpgaController::Impl {
     }
 
     void unmap_all() {
-        fin_flush();
         bus::BusMap& m = bus::the_map();
         m.unmap_region(sock);
         m.unmap_region(regs);
@@ -1128,13 +1114,11 @@ void FpgaController::map() { impl_->map_all(); }
 void FpgaController::unmap() { impl_->unmap_all(); }
 
 void FpgaController::set_drivers(bool on) {
-    impl_->fin_flush();
     impl_->drivers = on;
     impl_->dirty = true;
 }
 
 void FpgaController::set_pin_level(int pin, int level) {
-    impl_->fin_flush();
     if (pin < 0 || pin > 255) return;
     impl_->pin_lvl[static_cast<size_t>(pin)] = static_cast<int8_t>(level != 0 ? 1 : 0);
     if (pin == 12) {
@@ -1148,7 +1132,6 @@ int FpgaController::pin_level(int pin) const {
 }
 
 void FpgaController::set_pin_mode(int pin, int mode, int level) {
-    impl_->fin_flush();
     if (pin < 0 || pin > 255) return;
     impl_->pin_mode[static_cast<size_t>(pin)] = static_cast<int8_t>(mode);
     (void)level;
@@ -1156,19 +1139,16 @@ void FpgaController::set_pin_mode(int pin, int mode, int level) {
 }
 
 void FpgaController::pins_init() {
-    impl_->fin_flush();
     impl_->pin_mode.fill(0);
     impl_->dirty = true;
 }
 
 void FpgaController::set_supply(int which, uint16_t level, bool apply) {
-    impl_->fin_flush();
     devs_.set_supply(which, level, apply, now());
     impl_->dirty = true;
 }
 
 void FpgaController::set_read_phase(int phase, int read_dut) {
-    impl_->fin_flush();
     Impl& m = *impl_;
     if (phase == 2) {
         m.reg6 = static_cast<uint16_t>((m.reg6 & ~0x300u) | (static_cast<uint32_t>(read_dut & 3) << 8));
@@ -1180,7 +1160,6 @@ void FpgaController::set_read_phase(int phase, int read_dut) {
 }
 
 void FpgaController::set_socket_active(int dut, bool on) {
-    impl_->fin_flush();
     Impl& m = *impl_;
     const uint16_t bit = static_cast<uint16_t>(1u << (12 + (dut & 3)));
     m.reg6 = on ? static_cast<uint16_t>(m.reg6 | bit) : static_cast<uint16_t>(m.reg6 & ~bit);
@@ -1192,7 +1171,6 @@ uint8_t FpgaController::active_mask() const { return static_cast<uint8_t>((impl_
 void FpgaController::set_stream_source(StreamSource* s) { impl_->src = s; }
 
 void FpgaController::prefetch(const uint8_t* data, uint32_t bytes, int half) {
-    impl_->fin_flush();
     Impl& m = *impl_;
     const uint64_t t = now();
     bytes = std::min<uint32_t>(bytes, 0x2000);
@@ -1215,7 +1193,6 @@ uint64_t FpgaController::stream_bytes_consumed() const { return impl_->consumed;
 uint64_t FpgaController::sm_starts() const { return impl_->starts; }
 
 void FpgaController::add_hook(const FpgaHook& h) {
-    impl_->fin_flush();
     Impl& m = *impl_;
     switch (h.kind) {
         case FpgaHook::Kind::RegStuck: {
@@ -1262,15 +1239,11 @@ uint8_t* FpgaController::ram_bytes(Ram r) { return impl_->ram(r).mem.data(); }
 uint32_t FpgaController::ram_size(Ram r) const { return static_cast<uint32_t>(impl_->ram(r).mem.size()); }
 
 bool FpgaController::sm_busy_now() {
-    impl_->fin_flush();
     impl_->advance(now());
     return impl_->sm.running;
 }
 
-void FpgaController::sync() { impl_->fin_flush(); }
-
 uint64_t FpgaController::counted_diagnostics() const {
-    impl_->fin_flush();
     const uint64_t b = bus::the_map().diagnostic_count();
     const uint64_t bus_part = impl_->mapped && b >= impl_->bus_diag_base ? b - impl_->bus_diag_base : 0;
     return devs_.diag().counted() + bus_part;
