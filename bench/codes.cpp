@@ -162,7 +162,6 @@ void BM_Crc32(benchmark::State& state) {
     }
     Report(state, d.size());
 }
-BENCHMARK(BM_Crc32)->Arg(152)->Arg(2048)->Arg(65536);
 
 void BM_zlib_crc32(benchmark::State& state) {
     const auto d = Data(static_cast<size_t>(state.range(0)));
@@ -171,7 +170,14 @@ void BM_zlib_crc32(benchmark::State& state) {
     }
     Report(state, d.size());
 }
-BENCHMARK(BM_zlib_crc32)->Arg(152)->Arg(2048)->Arg(65536);
+// Each size of the engine right beside the same size of zlib, so the two
+// sides of a figure run back to back.
+BENCHMARK(BM_Crc32)->Arg(152);
+BENCHMARK(BM_zlib_crc32)->Arg(152);
+BENCHMARK(BM_Crc32)->Arg(2048);
+BENCHMARK(BM_zlib_crc32)->Arg(2048);
+BENCHMARK(BM_Crc32)->Arg(65536);
+BENCHMARK(BM_zlib_crc32)->Arg(65536);
 
 // ---- EccGen3 ----
 

@@ -1,7 +1,9 @@
 // A full-device job (erase, program, verify of a 1024-block image on four
 // sockets) on the processor path (standard FPGA), the state-machine path
-// (accelerated FPGA) and the streaming path (streaming FPGA, image stream). Each job runs in a child of its own (one job per module
-// life) and reports:
+// (accelerated FPGA) and the streaming path (streaming FPGA, image stream),
+// with the host's window and stream checksums off, and the state-machine and
+// streaming jobs once more with them on (*WindowChecks). Each job runs in a
+// child of its own (one job per module life) and reports:
 //   host_cpu_s      processor time of the erase, program and verify operations
 //   floor_cpu_s     copying the image into four device arrays and comparing it back
 //   cpu_ratio       host_cpu_s / floor_cpu_s (targets: state machine <= 6, processor <= 60)
@@ -80,7 +82,7 @@ double Floor(const nand::Counters& before, const nand::Counters& after) {
     return e + p + r + bytes * kCycleNs;
 }
 
-Result RunJobInThisProcess(const std::string& fpga, bool stream) {
+Result RunJobInThisProcess(const std::string& fpga, bool stream, bool checks) {
     Result res;
     host::HostConfig cfg;
     cfg.ops = {"initialize", "powerup", "erase", "program", "verify", "powerdown"};
@@ -102,7 +104,7 @@ Result RunJobInThisProcess(const std::string& fpga, bool stream) {
     }
     close(fd);
     cfg.image_file = path;
-    cfg.check_windows = false;
+    cfg.check_windows = checks;
     const size_t opCount = cfg.ops.size();
     host::SimPlatformFactory factory;
     // The runner keeps the only copy of the configuration (and of the image).
@@ -174,10 +176,10 @@ bool InChild(F body, void* out, size_t bytes) {
     return got == bytes && WIFEXITED(st) && WEXITSTATUS(st) == 0;
 }
 
-void FullJob(benchmark::State& state, const char* fpga, bool stream = false) {
+void FullJob(benchmark::State& state, const char* fpga, bool stream = false, bool checks = false) {
     for (auto _ : state) {
         Result res;
-        const bool ok = InChild([&](void* p) { *static_cast<Result*>(p) = RunJobInThisProcess(fpga, stream); }, &res,
+        const bool ok = InChild([&](void* p) { *static_cast<Result*>(p) = RunJobInThisProcess(fpga, stream, checks); }, &res,
                                 sizeof res);
         double floor = 0;
         InChild([](void* p) { *static_cast<double*>(p) = DataMovementFloor(); }, &floor, sizeof floor);
@@ -195,7 +197,7 @@ void FullJob(benchmark::State& state, const char* fpga, bool stream = false) {
         state.counters["virtual_ratio"] = res.datasheet_s > 0 ? res.virtual_s / res.datasheet_s : 0;
         state.counters["peak_MiB"] = res.peak_mib;
         state.counters["peak_limit_MiB"] = 4 * imageMiB + 2 * imageMiB + 64;
-        if (stream) {
+        if (stream && !checks) {
             // The streaming path's targets.
             state.counters["cpu_target_max"] = 6;
             state.counters["virtual_target_max"] = 1.10;
@@ -207,6 +209,11 @@ BENCHMARK_CAPTURE(FullJob, StateMachine, "accelerated")->Iterations(1)->UseManua
 // The image through the FPGA image stream.
 BENCHMARK_CAPTURE(FullJob, Streaming, "streaming", true)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(FullJob, Processor, "standard")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+// The same jobs with the host's checksums of every window and of the stream on.
+BENCHMARK_CAPTURE(FullJob, StateMachineWindowChecks, "accelerated", false, true)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(FullJob, StreamingWindowChecks, "streaming", true, true)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

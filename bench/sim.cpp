@@ -1,6 +1,7 @@
 // Host cost of the simulated hardware per page: a processor-path page write
-// through the all-socket port, a state-machine page program from block RAM,
-// and the memcpy of the same bytes into four device arrays for scale.
+// through the all-socket port, a processor-path verify page (gang reads
+// against the compare register), a state-machine page program from block
+// RAM, and the memcpy of the same bytes into four device arrays for scale.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -29,6 +30,7 @@ struct Rig {
     bus::Ram32 pb0{fpga::nand_addr(fpga::kPageBuf0), 2048};
     bus::Ram32 addr_ram{fpga::nand_addr(fpga::kAddrRam), 16};
     bus::Reg32 sw_data{fpga::nand_addr(fpga::kSwitchData)};
+    bus::Reg16 cmp_data{fpga::nand_addr(fpga::kCompareData)};
     uint32_t block = 0, page = 0;
 
     Rig() {
@@ -74,6 +76,19 @@ struct Rig {
         (void)gang.read();
         sw_data.write(sw);
     }
+    // A page through the all-socket port, as the module's page write does.
+    void program(uint32_t row, const std::vector<uint8_t>& data) {
+        cmd(0x80);
+        addr(0);
+        addr(0);
+        addr(static_cast<uint8_t>(row));
+        addr(static_cast<uint8_t>(row >> 8));
+        gang.write_run(data.data(), static_cast<uint32_t>(data.size()), 1);
+        cmd(0x10);
+        ose::vclock_advance(250000);
+        cmd(0x70);
+        (void)gang.read();
+    }
     // Next page in order; erases a block before its pages are reused.
     uint32_t next_row(benchmark::State& st) {
         if (page == 64) {
@@ -92,43 +107,33 @@ void BM_ProcessorPathPage(benchmark::State& st) {
     std::vector<uint8_t> data(kPage);
     for (uint32_t i = 0; i < kPage; ++i) data[i] = static_cast<uint8_t>(i * 13 + 7);
     for (auto _ : st) {
-        const uint32_t row = r.next_row(st);
-        r.cmd(0x80);
-        r.addr(0);
-        r.addr(0);
-        r.addr(static_cast<uint8_t>(row));
-        r.addr(static_cast<uint8_t>(row >> 8));
-        for (uint32_t i = 0; i < kPage; ++i) r.gang.write(data[i]);
-        r.cmd(0x10);
-        ose::vclock_advance(250000);
-        r.cmd(0x70);
-        benchmark::DoNotOptimize(r.gang.read());
+        r.program(r.next_row(st), data);
     }
     st.counters["counted_diags"] = static_cast<double>(r.fpga.counted_diagnostics());
     st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * kPage * 4);
 }
 
-// The same page with the bus handle and the clock left out: the controller's
-// and the devices' share of the processor-path figure.
-void BM_ProcessorPathPage_ControllerOnly(benchmark::State& st) {
+// A processor-path verify page: the page read into the page registers, then
+// gang reads against the compare register, as the module's compare does.
+void BM_ProcessorPathVerifyPage(benchmark::State& st) {
     Rig r;
     std::vector<uint8_t> data(kPage);
     for (uint32_t i = 0; i < kPage; ++i) data[i] = static_cast<uint8_t>(i * 13 + 7);
-    bus::Region* port = bus::the_map().find(fpga::kNandBase)->region;
+    r.program(0, data);
+    uint16_t miss = 0;
     for (auto _ : st) {
-        const uint32_t row = r.next_row(st);
-        r.cmd(0x80);
+        r.cmd(0x00);
         r.addr(0);
         r.addr(0);
-        r.addr(static_cast<uint8_t>(row));
-        r.addr(static_cast<uint8_t>(row >> 8));
-        for (uint32_t i = 0; i < kPage; ++i) port->write(fpga::kGangData, 2, data[i]);
-        r.cmd(0x10);
-        ose::vclock_advance(250000);
-        r.cmd(0x70);
-        benchmark::DoNotOptimize(r.gang.read());
+        r.addr(0);
+        r.addr(0);
+        r.cmd(0x30);
+        ose::vclock_advance(nand::kTReadNs);
+        miss = static_cast<uint16_t>(miss | r.gang.compare_run(r.cmp_data, data.data(), kPage, 1));
     }
     st.counters["counted_diags"] = static_cast<double>(r.fpga.counted_diagnostics());
+    st.counters["miscompare_mask"] = miss;
+    st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * kPage * 4);
 }
 
 void BM_StateMachinePage(benchmark::State& st) {
@@ -178,7 +183,7 @@ void BM_MemcpyFourArrays(benchmark::State& st) {
 }
 
 BENCHMARK(BM_ProcessorPathPage);
-BENCHMARK(BM_ProcessorPathPage_ControllerOnly);
+BENCHMARK(BM_ProcessorPathVerifyPage);
 BENCHMARK(BM_StateMachinePage);
 BENCHMARK(BM_MemcpyFourArrays);
 

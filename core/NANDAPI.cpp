@@ -437,30 +437,16 @@ void NANDHardwareAPI::AddrWriteSet(const uint16_t addr[4]) {
     for (int i = 0; i < 4; ++i) m_DutData_p[i].write(0);
 }
 
-void NANDHardwareAPI::DataWriteBuff8(const uint8_t* buf, uint32_t bytes) {
-    for (uint32_t k = 0; k < bytes; ++k) m_GangSktData_p.write(buf[k]);
-}
+void NANDHardwareAPI::DataWriteBuff8(const uint8_t* buf, uint32_t bytes) { m_GangSktData_p.write_run(buf, bytes, 1); }
 
-void NANDHardwareAPI::DataWriteBuff16(const uint8_t* buf, uint32_t words) {
-    for (uint32_t k = 0; k < words; ++k) m_GangSktData_p.write(load_be16(buf + 2 * k));
-}
+void NANDHardwareAPI::DataWriteBuff16(const uint8_t* buf, uint32_t words) { m_GangSktData_p.write_run(buf, words, 2); }
 
 uint16_t NANDHardwareAPI::DataCompareBuff8(const uint8_t* buf, uint32_t bytes) {
-    uint16_t m = 0;
-    for (uint32_t k = 0; k < bytes; ++k) {
-        m_CompareData_p.write(buf[k]);
-        m = static_cast<uint16_t>(m | m_GangSktData_p.read());
-    }
-    return m;
+    return m_GangSktData_p.compare_run(m_CompareData_p, buf, bytes, 1);
 }
 
 uint16_t NANDHardwareAPI::DataCompareBuff16(const uint8_t* buf, uint32_t words) {
-    uint16_t m = 0;
-    for (uint32_t k = 0; k < words; ++k) {
-        m_CompareData_p.write(load_be16(buf + 2 * k));
-        m = static_cast<uint16_t>(m | m_GangSktData_p.read());
-    }
-    return m;
+    return m_GangSktData_p.compare_run(m_CompareData_p, buf, words, 2);
 }
 
 namespace {

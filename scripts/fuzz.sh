@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# fuzz.sh [SECONDS] [JOBS]: builds the libFuzzer targets in build/fuzz (clang,
-# ASan + UBSan) and runs each for SECONDS (default 20), all at once. Fails
+# fuzz.sh [SECONDS] [JOBS] [--build-only]: builds the libFuzzer targets in
+# build/fuzz (clang, ASan + UBSan) with JOBS jobs and, unless --build-only,
+# runs each for SECONDS (default 20), all at once. Fails
 # when a target finds a crash, a leak, a time-out or undefined behaviour; the
 # input that shows it is kept in build/fuzz/findings/.
 set -uo pipefail
 secs=${1:-20}
 jobs=${2:-$(nproc)}
+build_only=${3:-}
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir="$root/build/fuzz"
 
@@ -19,6 +21,10 @@ for exe in "$dir"/tests/fuzz/fuzz_*; do
   [ -x "$exe" ] && [ -f "$exe" ] && targets+=("$(basename "$exe")")
 done
 [ ${#targets[@]} -gt 0 ] || { echo "fuzz: no targets built"; exit 1; }
+if [ "$build_only" = --build-only ]; then
+  echo "fuzz: ${#targets[@]} targets built"
+  exit 0
+fi
 
 # The targets' scratch files stay inside the build folder.
 rm -rf "$dir/tmp"

@@ -70,16 +70,37 @@ uint32_t Crc::Update(uint32_t reg, const uint8_t* p, size_t n) const {
     }
     size_t i = 0;
     if (m_width == 32) {
+        // The lookups of the words that do not depend on the register are
+        // done first and XORed as a tree; only the first word of each
+        // sixteen bytes waits for the register. Two steps a pass let the
+        // second step's independent loads overlap the first step's chain.
         const auto& t = m_table;
-        for (; i + 16 <= n; i += 16) {
-            const uint32_t a = reg ^ load_le32(p + i);
-            const uint32_t b = load_le32(p + i + 4);
-            const uint32_t c = load_le32(p + i + 8);
-            const uint32_t d = load_le32(p + i + 12);
-            reg = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
-                  t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
-                  t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^
-                  t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
+        const auto word = [&t](int k, uint32_t w) {
+            return (t[k + 3][w & 0xFF] ^ t[k + 2][(w >> 8) & 0xFF]) ^ (t[k + 1][(w >> 16) & 0xFF] ^ t[k][w >> 24]);
+        };
+        const auto rest = [&](const uint8_t* q) {
+            return (word(8, load_le32(q + 4)) ^ word(4, load_le32(q + 8))) ^ word(0, load_le32(q + 12));
+        };
+        for (; i + 32 <= n; i += 32) {
+            const uint32_t b = load_le32(p + i + 4), c = load_le32(p + i + 8), d = load_le32(p + i + 12);
+            const uint32_t x = (word(8, b) ^ word(4, c)) ^ word(0, d);
+            const uint32_t f = load_le32(p + i + 20), g = load_le32(p + i + 24), h = load_le32(p + i + 28);
+            const uint32_t y = (word(8, f) ^ word(4, g)) ^ word(0, h);
+            const uint32_t e = word(12, reg ^ load_le32(p + i)) ^ x ^ load_le32(p + i + 16);
+            reg = word(12, e) ^ y;
+        }
+        if (i + 16 <= n) {
+            reg = word(12, reg ^ load_le32(p + i)) ^ rest(p + i);
+            i += 16;
+        }
+        // Short tails (a 152-byte sector leaves 8) take the same tables.
+        if (i + 8 <= n) {
+            reg = word(4, reg ^ load_le32(p + i)) ^ word(0, load_le32(p + i + 4));
+            i += 8;
+        }
+        if (i + 4 <= n) {
+            reg = word(0, reg ^ load_le32(p + i));
+            i += 4;
         }
     }
     for (; i < n; ++i) {

@@ -117,6 +117,25 @@ Region::~Region() { the_map().unmap_region(*this); }
 
 uint64_t Region::cost_ns(unsigned) const { return kDefaultAccessNs; }
 
+void Region::write_run(uint32_t off, uint64_t cost_ns, const uint8_t* p, uint32_t n, unsigned width) {
+    for (uint32_t k = 0; k < n; ++k) {
+        charge(cost_ns);
+        write(off, 2, run_value(p, k, width));
+    }
+}
+
+uint16_t Region::compare_run(uint32_t value_off, uint64_t value_cost_ns, uint32_t port_off, uint64_t port_cost_ns,
+                             const uint8_t* p, uint32_t n, unsigned width) {
+    uint16_t m = 0;
+    for (uint32_t k = 0; k < n; ++k) {
+        charge(value_cost_ns);
+        write(value_off, 2, run_value(p, k, width));
+        charge(port_cost_ns);
+        m = static_cast<uint16_t>(m | read(port_off, 2));
+    }
+    return m;
+}
+
 MemRegion::MemRegion(uint32_t bytes, uint8_t fill) : bytes_(bytes, fill) {}
 
 uint32_t MemRegion::read(uint32_t off, unsigned width) {
@@ -257,6 +276,29 @@ void Reg16::write(uint16_t v) {
     } else {
         s_.region->write(s_.offset, 2, v);
     }
+}
+
+void Reg16::write_run(const uint8_t* p, uint32_t n, unsigned width) {
+    if (s_.generation != detail::g_generation) resolve(s_, a_.value(), 2, 2);
+    if (s_.region == nullptr || s_.mem != nullptr) {
+        for (uint32_t k = 0; k < n; ++k) write(Region::run_value(p, k, width));
+        return;
+    }
+    s_.region->write_run(s_.offset, s_.cost_ns, p, n, width);
+}
+
+uint16_t Reg16::compare_run(Reg16& value, const uint8_t* p, uint32_t n, unsigned width) {
+    if (s_.generation != detail::g_generation) resolve(s_, a_.value(), 2, 2);
+    if (value.s_.generation != detail::g_generation) resolve(value.s_, value.a_.value(), 2, 2);
+    if (s_.region == nullptr || s_.mem != nullptr || value.s_.region != s_.region || value.s_.mem != nullptr) {
+        uint16_t m = 0;
+        for (uint32_t k = 0; k < n; ++k) {
+            value.write(Region::run_value(p, k, width));
+            m = static_cast<uint16_t>(m | read());
+        }
+        return m;
+    }
+    return s_.region->compare_run(value.s_.offset, value.s_.cost_ns, s_.offset, s_.cost_ns, p, n, width);
 }
 
 void Reg16::set(uint16_t bits) { write(static_cast<uint16_t>(read() | bits)); }

@@ -45,6 +45,14 @@ public:
     void write(uint16_t v);
     void set(uint16_t bits);
     void clear(uint16_t bits);
+    // Bursts: exactly the cycles of a loop of single accesses, which a
+    // device behind the register may take in one go. `width` 1 takes one
+    // byte of p a cycle, 2 one big-endian word.
+    // n writes, one value of p each.
+    void write_run(const uint8_t* p, uint32_t n, unsigned width);
+    // n rounds of `value.write(next value of p)` then a read of this
+    // register; the reads ORed.
+    uint16_t compare_run(Reg16& value, const uint8_t* p, uint32_t n, unsigned width);
     BusAddr addr() const { return a_; }
 
 private:

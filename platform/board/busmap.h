@@ -32,6 +32,17 @@ public:
     virtual uint64_t cost_ns(unsigned width) const;
     // Plain memory regions hand out their bytes for direct handle access.
     virtual uint8_t* direct_bytes() { return nullptr; }
+    // Bursts of 16-bit accesses (see Reg16::write_run and compare_run): each
+    // access charged its cost before it takes effect, as single accesses
+    // are. The defaults make the single accesses; a region may take a burst
+    // in one go when that leaves every effect and time the same.
+    virtual void write_run(uint32_t off, uint64_t cost_ns, const uint8_t* p, uint32_t n, unsigned width);
+    virtual uint16_t compare_run(uint32_t value_off, uint64_t value_cost_ns, uint32_t port_off, uint64_t port_cost_ns,
+                                 const uint8_t* p, uint32_t n, unsigned width);
+    // The value of access k of a burst.
+    static uint16_t run_value(const uint8_t* p, uint32_t k, unsigned width) {
+        return width == 2 ? static_cast<uint16_t>(uint16_t{p[2 * k]} << 8 | p[2 * k + 1]) : p[k];
+    }
 };
 
 class MemRegion : public Region {

@@ -97,10 +97,6 @@ public:
     bool sm_busy_now();
     uint64_t sm_starts() const;
     nand::DiagLog& diag() { return devs_.diag(); }
-    // Settles page data the processor path has written but the devices have
-    // not taken over yet (their column and counters). Every register access
-    // and hook does this; call it before reading device state directly.
-    void sync();
     // Counted records of the controller, the devices and the bus map's
     // unmapped or misaligned accesses since map().
     uint64_t counted_diagnostics() const;

@@ -1,5 +1,7 @@
 #include "platform/host/ImageStore.h"
 
+#include "bbm/codes/Crc.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -93,18 +95,8 @@ bool load_image_bytes(const HostConfig& cfg, std::vector<uint8_t>* out, bool* gi
 }
 
 uint32_t crc32_bytes(const uint8_t* p, size_t n, uint32_t crc) {
-    static const auto table = [] {
-        std::vector<uint32_t> t(256);
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    crc = ~crc;
-    for (size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xFFu] ^ (crc >> 8);
-    return ~crc;
+    static const Crc engine(Crc::kCrc32);
+    return engine.Finish(engine.Update(~crc, p, n));
 }
 
 ImageStore::ImageStore(uint32_t blocks, uint32_t block_bytes) : blocks_(blocks), block_bytes_(block_bytes) {}

@@ -122,7 +122,6 @@ std::vector<std::string> SimPlatform::diagnostics() const {
 
 void SimPlatform::finish(bool write_files) {
     finished_with_files_ = write_files ? 1 : 0;
-    fpga_->sync();
     if (!write_files || devices_dir_.empty()) return;
     nand::save_device_folder(devices_dir_, devices_);
 }

@@ -720,6 +720,28 @@ void Device::data_in_burst(const uint8_t* src, uint32_t words, uint8_t mask, uin
     ctr_.words_in += words;
 }
 
+void Device::data_in_run(const uint8_t* src, uint32_t words) {
+    if (fill_pending_) fill_page_register();
+    const uint32_t bpw = x16_ ? 2 : 1;
+    std::memcpy(preg_.data() + col_ * bpw, src, size_t{words} * bpw);
+    col_ += words;
+    ctr_.words_in += words;
+}
+
+bool Device::data_out_ready(uint32_t words, uint64_t t) {
+    settle(t);
+    return !absent_ && !trace_on_ && out_ == Out::Data && busy_kind_ == kBusyNone && phase_ != Phase::ProgAddr &&
+           phase_ != Phase::ProgData && phase_ != Phase::EraseAddr && page_loaded_ && col_ + uint64_t{words} <= words_;
+}
+
+const uint8_t* Device::data_out_run(uint32_t words) {
+    if (fill_pending_) fill_page_register();
+    const uint8_t* p = preg_.data() + col_ * (x16_ ? 2 : 1);
+    col_ += words;
+    ctr_.words_out += words;
+    return p;
+}
+
 const uint8_t* Device::data_out_burst(uint32_t words, uint64_t t) {
     settle(t);
     if (fill_pending_) fill_page_register();

@@ -165,21 +165,20 @@ public:
         data_in_slow(w, t);
     }
     uint16_t data_out(uint64_t t);
-    // Byte-wise data in driven by the controller's own loop: the page
-    // register and the column it continues at (null when a plain cycle is
-    // needed: not in a program's data phase, x16, traced, absent). The
-    // controller writes bytes col..limit-1 itself and hands back the count.
-    uint8_t* stream_in_begin(uint32_t* col, uint32_t* limit) {
-        if (phase_ != Phase::ProgData || x16_ || trace_on_ || absent_ || col_ >= words_) return nullptr;
-        if (fill_pending_) fill_page_register();
-        *col = col_;
-        *limit = words_;
-        return preg_.data();
+    // ---- processor-path bursts: only where every cycle would be a plain
+    // one, so nothing is recorded and the cycle times play no part ----
+    // Data-in cycles the page register takes as plain stores from here (0
+    // where a cycle would be recorded or traced).
+    uint32_t data_in_room() const {
+        return phase_ == Phase::ProgData && !trace_on_ && col_ < words_ ? words_ - col_ : 0;
     }
-    void stream_in_end(uint32_t n) {
-        col_ += n;
-        ctr_.words_in += n;
-    }
+    // `words` of those (at most the room), from bytes (x16: high byte first).
+    void data_in_run(const uint8_t* src, uint32_t words);
+    // Whether `words` data-out cycles, the first at t, would each hand out
+    // the next page-register word with nothing recorded.
+    bool data_out_ready(uint32_t words, uint64_t t);
+    // Those cycles (after data_out_ready): the bytes they hand out.
+    const uint8_t* data_out_run(uint32_t words);
     // Nothing drives the bus (absent device): reads float high.
     bool absent() const { return absent_; }
 

@@ -75,6 +75,28 @@ TEST_P(CrcPreset, PiecesEqualOneCall) {
     EXPECT_EQ(crc.Finish(reg), whole);
 }
 
+// The reflected 32-bit engine moves 32, 16, 8 and 4 bytes a step: every
+// length around those steps, and pieces that start inside a step, must
+// match the bit-at-a-time reference.
+TEST(Crc, Reflected32StepsMatchReference) {
+    for (const Crc::Params& params : {Crc::kCrc32, Crc::kCrc32Hcc}) {
+        const Crc crc(params);
+        const ref::CrcModel model{params.width, params.poly, params.init, params.refin, params.refout, params.xorout};
+        const Bytes d = ref::Random(2048 + 40, 77);
+        std::vector<size_t> lengths;
+        for (size_t n = 0; n <= 72; ++n) lengths.push_back(n);
+        for (size_t n : {size_t{152}, size_t{2048}, size_t{2048 + 37}}) lengths.push_back(n);
+        for (size_t n : lengths) {
+            EXPECT_EQ(crc.Compute(d.data(), n), ref::BitwiseCrc(model, d.data(), n)) << n;
+        }
+        for (size_t cut : {size_t{1}, size_t{4}, size_t{7}, size_t{12}, size_t{20}, size_t{31}, size_t{33}}) {
+            uint32_t reg = crc.Update(crc.Begin(), d.data(), cut);
+            reg = crc.Update(reg, d.data() + cut, 2048 - cut);
+            EXPECT_EQ(crc.Finish(reg), ref::BitwiseCrc(model, d.data(), 2048)) << cut;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Crc, CrcPreset, ::testing::ValuesIn(kPresets),
                          [](const ::testing::TestParamInfo<Preset>& i) { return std::string(i.param.name); });
 

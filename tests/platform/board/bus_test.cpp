@@ -286,7 +286,18 @@ INSTANTIATE_TEST_SUITE_P(
                      bus::Ram32 ram(BusAddr(a), 4);
                      for (uint32_t i = 0; i < 4; ++i) ram.write(i, ram.read(i) ^ i);
                  }},
-        CostCase{"MisalignedIsOneAccess", 0, 1, 4, [](uint32_t a) { bus::write32(BusAddr(a + 1), 7); }}),
+        CostCase{"MisalignedIsOneAccess", 0, 1, 4, [](uint32_t a) { bus::write32(BusAddr(a + 1), 7); }},
+        CostCase{"Reg16WriteRunIsOneWriteACycle", 250, 3, 3,
+                 [](uint32_t a) {
+                     const uint8_t b[3] = {1, 2, 3};
+                     bus::Reg16(BusAddr(a)).write_run(b, 3, 1);
+                 }},
+        CostCase{"Reg16CompareRunIsAWriteAndAReadACycle", 0, 4, 4,
+                 [](uint32_t a) {
+                     const uint8_t b[4] = {1, 2, 3, 4};
+                     bus::Reg16 value{BusAddr(a)};
+                     bus::Reg16(BusAddr(a + 2)).compare_run(value, b, 2, 2);
+                 }}),
     [](const ::testing::TestParamInfo<CostCase>& i) { return std::string(i.param.name); });
 
 TEST_F(BusTest, PlainMemoryHandlesAreChargedToo) {
@@ -295,6 +306,28 @@ TEST_F(BusTest, PlainMemoryHandlesAreChargedToo) {
     bus::Ram32 ram(BusAddr(kBase), kSize / 4);
     for (uint32_t i = 0; i < kSize / 4; ++i) ram.write(i, i);
     EXPECT_EQ(ose::vclock_now(), uint64_t{kSize / 4} * bus::kDefaultAccessNs);
+}
+
+// Bursts on a region that takes no burst itself are its single accesses.
+TEST_F(BusTest, RunsLeaveWhatTheirSingleAccessesLeave) {
+    CountingRegion reg(kSize);
+    bus::the_map().map(BusAddr(kBase), kSize, reg);
+    bus::Reg16 value{BusAddr(kBase)}, port{BusAddr(kBase + 2)};
+    const uint8_t words[4] = {0x12, 0x34, 0xAB, 0xCD};
+    value.write_run(words, 2, 2);
+    EXPECT_EQ(value.read(), 0xABCD);
+    value.write_run(words, 3, 1);
+    EXPECT_EQ(reg.last_width, 2u);
+    EXPECT_EQ(value.read(), 0x00AB);
+    port.write(0x0101);
+    EXPECT_EQ(port.compare_run(value, words, 2, 2), 0x0101);
+    EXPECT_EQ(value.read(), 0xABCD);
+    EXPECT_EQ(port.compare_run(value, words, 0, 1), 0u);
+    // Unmapped: every cycle recorded and charged.
+    ose::vclock_set(0);
+    bus::Reg16(BusAddr(0x20000000)).write_run(words, 4, 1);
+    EXPECT_EQ(diags(), 4u);
+    EXPECT_EQ(ose::vclock_now(), 4 * bus::kDefaultAccessNs);
 }
 
 TEST_F(BusTest, UnmappedAccessCostsABusCycle) {

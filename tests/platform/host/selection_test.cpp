@@ -1,7 +1,9 @@
 // Block selections and the windows the data operations are presented with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/host/ImageStore.h"
 #include "tests/platform/host/host_fixture.h"
@@ -194,6 +196,27 @@ TEST(HostImageStore, EmptyWindowKeepsBothEndsAtItsStart) {
 TEST(HostCrc32, MatchesTheCheckValue) {
     const char* s = "123456789";
     EXPECT_EQ(host::crc32_bytes(reinterpret_cast<const uint8_t*>(s), 9), 0xCBF43926u);
+}
+
+// The stream checksum runs over reads of any size: a running value carried
+// from piece to piece equals one pass, and a bit-at-a-time pass.
+TEST(HostCrc32, RunningValueOverPiecesEqualsOnePass) {
+    std::vector<uint8_t> d(5000);
+    for (size_t i = 0; i < d.size(); ++i) d[i] = static_cast<uint8_t>(i * 167 + (i >> 7));
+    uint32_t bitwise = 0xFFFFFFFFu;
+    for (uint8_t b : d) {
+        bitwise ^= b;
+        for (int k = 0; k < 8; ++k) bitwise = (bitwise & 1u) ? (bitwise >> 1) ^ 0xEDB88320u : bitwise >> 1;
+    }
+    bitwise = ~bitwise;
+    EXPECT_EQ(host::crc32_bytes(d.data(), d.size()), bitwise);
+    for (size_t piece : {size_t{1}, size_t{3}, size_t{152}, size_t{512}, size_t{2111}}) {
+        uint32_t crc = 0;
+        for (size_t at = 0; at < d.size(); at += piece) {
+            crc = host::crc32_bytes(d.data() + at, std::min(piece, d.size() - at), crc);
+        }
+        EXPECT_EQ(crc, bitwise) << piece;
+    }
 }
 
 }  // namespace
