@@ -17,9 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g.dev_blocks = 256;
     g.img_blocks = 256;
     g.pages_per_blk = (data[0] & 1) ? 32 : 64;
-    g.page_size = (data[0] & 1) ? 512 : 2048;
-    g.spare_size = (data[0] & 1) ? 16 : 64;
     g.data_width = (data[0] & 2) ? 16 : 8;
+    const uint32_t word = g.data_width / 8;
+    g.page_size = ((data[0] & 1) ? 512 : 2048) / word;
+    g.spare_size = ((data[0] & 1) ? 16 : 64) / word;
     const std::string settings =
         "Bad block handling type=222\nLex: Manufactory ID=173\nLex: Device ID=218\nLex: Number of Reserved blocks=32\n"
         "Lex: Data Swap Mode=" + std::to_string((data[0] >> 2) & 3) + "\n";
