@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "bbm/codes/EccGen.h"
-#include "bbm/common/BBSelect.h"
 #include "bbm/schemes/replacement/Rba4Lge.h"
 #include "core/include/ByteOrder.h"
 
@@ -18,18 +17,9 @@ constexpr uint32_t kSpareBytes = 64;
 
 void BBMgrHYUNDAI::Calculate_ECC(const uint8_t* sector, uint8_t out[3]) { EccGen_S(sector, out); }
 
-void BBMgrHYUNDAI::ReleaseOwned() {
-    m_pPageBuf.Release(*this);
-    m_pdwBlockMap.Release(*this);
-}
+BB_RBA4LGE_DEFINE_COMMON(BBMgrHYUNDAI)
 
 uint32_t BBMgrHYUNDAI::NumBlocksProgGet() { return m_dev_blocks; }
-
-uint32_t BBMgrHYUNDAI::NumBlocksReadGet() { return NumBlocksProgGet(); }
-
-void BBMgrHYUNDAI::BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) {
-    m_pdwBlockMap.Translate(logical, physical);
-}
 
 void BBMgrHYUNDAI::Initialize() {
     const uint32_t d = m_dev_blocks;
@@ -40,30 +30,15 @@ void BBMgrHYUNDAI::Initialize() {
     m_dwTableLogBlk1 = d - 2;
     m_dwTableLogBlk2 = d - 1;
     dbgprintf("%d , %d \n", static_cast<int>(m_dwTableLogBlk1), static_cast<int>(m_dwTableLogBlk2));
-    char line[96];
-    std::snprintf(line, sizeof line, "Device Total Blocks=%d, Reserved Area Blocks = %d", static_cast<int>(d),
-                  static_cast<int>(m_dwRsvAreaBlocks));
-    m_flashapi_p->EvtLogPost(line);
-    std::snprintf(line, sizeof line, "User Block Start=%d", static_cast<int>(m_dwUserBlkStart));
-    m_flashapi_p->EvtLogPost(line);
-    if (m_img_blocks > d) Raise(553, __LINE__, kFile, "Image blks exceed device blks");
+    rba4lge::PostLayout(*this, m_dwRsvAreaBlocks, m_dwUserBlkStart, kFile);
     if (m_spare_sz_bytes < kSpareBytes || m_mainarea_sz_bytes < 512 || d < 3) {
         Raise(553, __LINE__, kFile, "Spare area too small for this bad block scheme");
     }
     if (m_blk_bad_max > m_dwRsvAreaBlocks) m_blk_bad_max = m_dwRsvAreaBlocks;
     BadBlockMgr::Initialize();
 
-    m_pdwBlockMap.Ensure(*this, d, bbm::Source::kHostMemory, "No enough memory m_pdwBlockMap");
-    m_pPageBuf.Ensure(*this, m_page_sz_bytes, bbm::Source::kHostMemory, "No enough memory m_pPageBuf");
-    m_pPageBuf.Fill(0xFF);
-
-    for (uint32_t b = m_dwTableLogBlk1; b <= m_dwTableLogBlk2; ++b) {
-        m_flashapi_p->SectorEnableSet(bbm::kSelectProgram, b, true);
-        dbgprintf("%d devices set enabled for BBT program\n", static_cast<int>(b));
-    }
-    bbm::SelectCommit(*this);
-    bbm::SelectRange(*this, bbm::kSelectProgram, m_usRBAStart, d - 3, false);
-    bbm::SelectCommit(*this);
+    rba4lge::EnsureBuffers(*this, m_pdwBlockMap, m_pPageBuf, 0xFF);
+    rba4lge::SelectTables(*this, m_dwTableLogBlk1, m_dwTableLogBlk2, m_usRBAStart, d - 3);
 }
 
 void BBMgrHYUNDAI::MapBlocks(bbm::FailTally& tally) {
@@ -73,8 +48,7 @@ void BBMgrHYUNDAI::MapBlocks(bbm::FailTally& tally) {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         BadBlkEntry* list = m_bad_blk_list[s];
         const uint32_t n = m_bad_blk_listed[s];
-        dbgprintf("BadBlockNum[%d] = %d\n", s, static_cast<int>(n));
-        dbgprintf("m_usRBAStart#%d\n", static_cast<int>(r));
+        rba4lge::DebugSocket(s, n, r);
         // Candidates D - 3 down to R + 1; blocks above R get none.
         const rba4lge::RunResult run = rba4lge::ReplaceDown(list, n, d - 3, r + 1, r + 1);
         m_dwBadBlkCnt[s] = static_cast<uint16_t>(run.given + run.skipped);
@@ -113,15 +87,6 @@ void BBMgrHYUNDAI::BMPBufferGenerate() {
         rba4lge::WritePairs(page + 4, m_bad_blk_list[s], m_bad_blk_listed[s], m_dev_blocks - 2, 2);
         SetSpareAreaValues(page);
     }
-}
-
-int BBMgrHYUNDAI::BadBlocksReadNotify() {
-    const int r = BadBlockMgr::BadBlocksReadNotify();
-    if (r != 0) return r;
-    bbm::FailTally tally;
-    MapBlocks(tally);
-    BMPBufferGenerate();
-    return tally.result;
 }
 
 void BBMgrHYUNDAI::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM],

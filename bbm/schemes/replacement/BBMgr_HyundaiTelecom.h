@@ -4,35 +4,21 @@
 // of the two table blocks D - 2 and D - 1, with a Hamming code in the spare.
 #pragma once
 
-#include "bbm/BBSchemeKit.h"
-#include "bbm/common/BBFailReport.h"
-#include "bbm/common/DutPages.h"
-#include "bbm/common/SocketBlockMaps.h"
+#include "bbm/schemes/replacement/OwnTableOps.h"
+#include "bbm/schemes/replacement/Rba4Lge.h"
 
 class BBMgrHYUNDAI : public BadBlockMgr {
     BB_SCHEME_MEMBERS(BBMgrHYUNDAI)
     explicit BBMgrHYUNDAI(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p, 0) {}
 
-    void Initialize() override;
-    void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) override;
-    uint32_t NumBlocksProgGet() override;
-    uint32_t NumBlocksReadGet() override;
-    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM],
-                     ImagePageInfo& window) override;
-    int BadBlocksReadNotify() override;
+    BB_OWN_TABLE_SCHEME_OPS
 
     // The complemented pair-layout Hamming code of the 512 bytes in order.
     static void Calculate_ECC(const uint8_t* sector, uint8_t out[3]);
 
     uint32_t RbaStart() const { return m_usRBAStart; }
     uint32_t Capacity() const { return m_dwRsvAreaBlocks; }
-    const uint8_t* TablePage(int s) const { return m_pPageBuf.Page(s); }
-
-private:
-    void ReleaseOwned();
-    void MapBlocks(bbm::FailTally& tally);
-    void BMPBufferGenerate();
-    void SetSpareAreaValues(uint8_t* page) const;
+    BB_RBA4LGE_MEMBERS
 
     uint32_t m_usRBAStart = 0;
     uint32_t m_dwRsvAreaBlocks = 0;

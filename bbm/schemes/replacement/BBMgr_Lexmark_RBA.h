@@ -5,8 +5,7 @@
 // programming's table is read back instead of the factory marks.
 #pragma once
 
-#include "bbm/BBSchemeKit.h"
-#include "bbm/common/DutPages.h"
+#include "bbm/schemes/replacement/OwnTableOps.h"
 
 // ecc = (Y << 16) | X of the split-word Hamming code, crc = the low byte of
 // the CRC-16 (0x8408 reflected, init 0xFFFF), both over the 512 bytes with
@@ -17,14 +16,8 @@ class BBMgrLexmarkRBA : public BadBlockMgr {
     BB_SCHEME_MEMBERS(BBMgrLexmarkRBA)
     explicit BBMgrLexmarkRBA(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p, 0) {}
 
-    void Initialize() override;
-    void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) override;
-    uint32_t NumBlocksProgGet() override;
-    uint32_t NumBlocksReadGet() override;
-    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM],
-                     ImagePageInfo& window) override;
+    BB_OWN_TABLE_SCHEME_OPS
     void PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& pointer, ImagePageInfo& window) override;
-    int BadBlocksReadNotify() override;
     int BB_QueryStyle() override;
     int BB_InitialHandleBBMark() override;
     int BB_TableQueryPage(int index, int& block, int& page) override;

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "bbm/codes/Bch4m14_code.h"
-#include "bbm/common/BBSelect.h"
 #include "bbm/schemes/replacement/Rba4Lge.h"
 #include "core/include/ByteOrder.h"
 
@@ -20,18 +19,9 @@ void BBMgrRBALGE25::nand_calculate_ecc_BRCM_bch(const uint8_t* sector, uint8_t p
     bch4m14::SectorParity(sector, parity);
 }
 
-void BBMgrRBALGE25::ReleaseOwned() {
-    m_pPageBuf.Release(*this);
-    m_pdwBlockMap.Release(*this);
-}
+BB_RBA4LGE_DEFINE_COMMON(BBMgrRBALGE25)
 
 uint32_t BBMgrRBALGE25::NumBlocksProgGet() { return kRbaStart; }
-
-uint32_t BBMgrRBALGE25::NumBlocksReadGet() { return NumBlocksProgGet(); }
-
-void BBMgrRBALGE25::BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) {
-    m_pdwBlockMap.Translate(logical, physical);
-}
 
 void BBMgrRBALGE25::Initialize() {
     const uint32_t d = m_dev_blocks;
@@ -44,25 +34,12 @@ void BBMgrRBALGE25::Initialize() {
     m_dwUserBlkStart = 1;
     m_dwLastUserBlk = kRbaStart - 1;
     m_dwTableLogBlk = kTableLogBlk;
-    char line[96];
-    std::snprintf(line, sizeof line, "Device Total Blocks=%d, Reserved Area Blocks = %d", static_cast<int>(d),
-                  static_cast<int>(m_dwRsvAreaBlocks));
-    m_flashapi_p->EvtLogPost(line);
-    std::snprintf(line, sizeof line, "User Block Start=%d", static_cast<int>(m_dwUserBlkStart));
-    m_flashapi_p->EvtLogPost(line);
-    if (m_img_blocks > d) Raise(553, __LINE__, kFile, "Image blks exceed device blks");
+    rba4lge::PostLayout(*this, m_dwRsvAreaBlocks, m_dwUserBlkStart, kFile);
     if (m_blk_bad_max > m_dwRsvAreaBlocks) m_blk_bad_max = m_dwRsvAreaBlocks;
     BadBlockMgr::Initialize();
 
-    m_pdwBlockMap.Ensure(*this, d, bbm::Source::kHostMemory, "No enough memory m_pdwBlockMap");
-    m_pPageBuf.Ensure(*this, m_page_sz_bytes, bbm::Source::kHostMemory, "No enough memory m_pPageBuf");
-    m_pPageBuf.Fill(0);
-
-    m_flashapi_p->SectorEnableSet(bbm::kSelectProgram, m_dwTableLogBlk, true);
-    dbgprintf("%d devices set enabled for BBT program", static_cast<int>(m_dwTableLogBlk));
-    bbm::SelectCommit(*this);
-    bbm::SelectRange(*this, bbm::kSelectProgram, kRbaStart, d - 1, false);
-    bbm::SelectCommit(*this);
+    rba4lge::EnsureBuffers(*this, m_pdwBlockMap, m_pPageBuf, 0);
+    rba4lge::SelectTables(*this, m_dwTableLogBlk, m_dwTableLogBlk, kRbaStart, d - 1);
 }
 
 void BBMgrRBALGE25::MapBlocks(bbm::FailTally& tally) {
@@ -71,8 +48,7 @@ void BBMgrRBALGE25::MapBlocks(bbm::FailTally& tally) {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         BadBlkEntry* list = m_bad_blk_list[s];
         const uint32_t n = m_bad_blk_listed[s];
-        dbgprintf("BadBlockNum[%d] = %d\n", s, static_cast<int>(n));
-        dbgprintf("m_usRBAStart#%d\n", static_cast<int>(m_usRBAStart));
+        rba4lge::DebugSocket(s, n, m_usRBAStart);
         char line[96];
         const bool block0 = rba4lge::Listed(list, n, 0);
         if (block0) {
@@ -120,15 +96,6 @@ void BBMgrRBALGE25::BMPBufferGenerate() {
         rba4lge::WritePairs(page + 12, m_bad_blk_list[s], m_bad_blk_listed[s], kRbaStart, 4);
         SetSpareAreaValues(page);
     }
-}
-
-int BBMgrRBALGE25::BadBlocksReadNotify() {
-    const int r = BadBlockMgr::BadBlocksReadNotify();
-    if (r != 0) return r;
-    bbm::FailTally tally;
-    MapBlocks(tally);
-    BMPBufferGenerate();
-    return tally.result;
 }
 
 void BBMgrRBALGE25::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM],

@@ -5,22 +5,14 @@
 // 512-byte sector in the spare.
 #pragma once
 
-#include "bbm/BBSchemeKit.h"
-#include "bbm/common/BBFailReport.h"
-#include "bbm/common/DutPages.h"
-#include "bbm/common/SocketBlockMaps.h"
+#include "bbm/schemes/replacement/OwnTableOps.h"
+#include "bbm/schemes/replacement/Rba4Lge.h"
 
 class BBMgrRBALGE25 : public BadBlockMgr {
     BB_SCHEME_MEMBERS(BBMgrRBALGE25)
     explicit BBMgrRBALGE25(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p, 0) {}
 
-    void Initialize() override;
-    void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) override;
-    uint32_t NumBlocksProgGet() override;
-    uint32_t NumBlocksReadGet() override;
-    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM],
-                     ImagePageInfo& window) override;
-    int BadBlocksReadNotify() override;
+    BB_OWN_TABLE_SCHEME_OPS
 
     static constexpr uint32_t kRbaStart = 1984;
     static constexpr uint32_t kTableLogBlk = 1976;
@@ -29,13 +21,7 @@ class BBMgrRBALGE25 : public BadBlockMgr {
     // Parity of the 512-byte sector followed by nine 0xFF bytes.
     static void nand_calculate_ecc_BRCM_bch(const uint8_t* sector, uint8_t parity[7]);
 
-    const uint8_t* TablePage(int s) const { return m_pPageBuf.Page(s); }
-
-private:
-    void ReleaseOwned();
-    void MapBlocks(bbm::FailTally& tally);
-    void BMPBufferGenerate();
-    void SetSpareAreaValues(uint8_t* page) const;
+    BB_RBA4LGE_MEMBERS
 
     uint32_t m_usRBAStart = kRbaStart;
     uint32_t m_dwRsvAreaBlocks = 0;

@@ -6,22 +6,13 @@
 // 512-byte sector in the spare.
 #pragma once
 
-#include "bbm/BBSchemeKit.h"
-#include "bbm/common/BBFailReport.h"
-#include "bbm/common/DutPages.h"
-#include "bbm/common/SocketBlockMaps.h"
+#include "bbm/schemes/replacement/OwnTableOps.h"
 
 class BBMgr_SAMSUNG_Pocketmory : public BadBlockMgr {
     BB_SCHEME_MEMBERS(BBMgr_SAMSUNG_Pocketmory)
     explicit BBMgr_SAMSUNG_Pocketmory(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p, 0) {}
 
-    void Initialize() override;
-    void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) override;
-    uint32_t NumBlocksProgGet() override;
-    uint32_t NumBlocksReadGet() override;
-    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM],
-                     ImagePageInfo& window) override;
-    int BadBlocksReadNotify() override;
+    BB_OWN_TABLE_SCHEME_OPS
 
     static constexpr uint32_t kAreas = 7;
     static constexpr uint32_t kCxtBytes = 2012;

@@ -2,9 +2,42 @@
 
 #include <cstdio>
 
+#include "bbm/common/BBSelect.h"
 #include "core/include/ByteOrder.h"
+#include "platform/ose/ose.h"
 
 namespace rba4lge {
+
+void PostLayout(const BadBlockMgr& mgr, uint32_t capacity, uint32_t user_start, const char* file) {
+    char line[96];
+    std::snprintf(line, sizeof line, "Device Total Blocks=%d, Reserved Area Blocks = %d",
+                  static_cast<int>(mgr.DevBlocks()), static_cast<int>(capacity));
+    mgr.FlashApi()->EvtLogPost(line);
+    std::snprintf(line, sizeof line, "User Block Start=%d", static_cast<int>(user_start));
+    mgr.FlashApi()->EvtLogPost(line);
+    if (mgr.ImgBlocks() > mgr.DevBlocks()) mgr.Raise(553, __LINE__, file, "Image blks exceed device blks");
+}
+
+void EnsureBuffers(const BadBlockMgr& mgr, bbm::SocketBlockMaps& maps, bbm::DutPages& pages, uint8_t fill) {
+    maps.Ensure(mgr, mgr.DevBlocks(), bbm::Source::kHostMemory, "No enough memory m_pdwBlockMap");
+    pages.Ensure(mgr, mgr.PageBytes(), bbm::Source::kHostMemory, "No enough memory m_pPageBuf");
+    pages.Fill(fill);
+}
+
+void SelectTables(const BadBlockMgr& mgr, uint32_t first, uint32_t last, uint32_t rsv_first, uint32_t rsv_last) {
+    for (uint32_t b = first; b <= last; ++b) {
+        mgr.FlashApi()->SectorEnableSet(bbm::kSelectProgram, b, true);
+        dbgprintf("%d devices set enabled for BBT program\n", static_cast<int>(b));
+    }
+    bbm::SelectCommit(mgr);
+    bbm::SelectRange(mgr, bbm::kSelectProgram, rsv_first, rsv_last, false);
+    bbm::SelectCommit(mgr);
+}
+
+void DebugSocket(int s, uint32_t listed, uint32_t rba_start) {
+    dbgprintf("BadBlockNum[%d] = %d\n", s, static_cast<int>(listed));
+    dbgprintf("m_usRBAStart#%d\n", static_cast<int>(rba_start));
+}
 
 bool Listed(const BadBlkEntry* list, uint32_t n, uint32_t block) {
     for (uint32_t i = 0; i < n; ++i) {

@@ -7,9 +7,51 @@
 
 #include "bbm/BadBlockMgr.h"
 #include "bbm/common/BBFailReport.h"
+#include "bbm/common/DutPages.h"
 #include "bbm/common/SocketBlockMaps.h"
 
+// The members both schemes of the design declare alike (their page buffers
+// m_pPageBuf, their maps m_pdwBlockMap).
+#define BB_RBA4LGE_MEMBERS                                                   \
+    const uint8_t* TablePage(int s) const { return m_pPageBuf.Page(s); }    \
+                                                                            \
+private:                                                                    \
+    void ReleaseOwned();                                                    \
+    void MapBlocks(bbm::FailTally& tally);                                  \
+    void BMPBufferGenerate();                                               \
+    void SetSpareAreaValues(uint8_t* page) const;
+
+// Their definitions alike: buffers given back, reads counted as programs,
+// translation from the map, and at every power-up the base's checks, then
+// the map and the table pages.
+#define BB_RBA4LGE_DEFINE_COMMON(Class)                                                     \
+    void Class::ReleaseOwned() {                                                            \
+        m_pPageBuf.Release(*this);                                                          \
+        m_pdwBlockMap.Release(*this);                                                       \
+    }                                                                                       \
+    uint32_t Class::NumBlocksReadGet() { return NumBlocksProgGet(); }                       \
+    void Class::BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) {    \
+        m_pdwBlockMap.Translate(logical, physical);                                         \
+    }                                                                                       \
+    int Class::BadBlocksReadNotify() {                                                      \
+        const int r = BadBlockMgr::BadBlocksReadNotify();                                   \
+        if (r != 0) return r;                                                               \
+        bbm::FailTally tally;                                                               \
+        MapBlocks(tally);                                                                   \
+        BMPBufferGenerate();                                                                \
+        return tally.result;                                                                \
+    }
+
 namespace rba4lge {
+
+// The layout's two event-log lines, then the image check (553 with `file`).
+void PostLayout(const BadBlockMgr& mgr, uint32_t capacity, uint32_t user_start, const char* file);
+// Block maps and table pages, each made only when absent; the pages filled.
+void EnsureBuffers(const BadBlockMgr& mgr, bbm::SocketBlockMaps& maps, bbm::DutPages& pages, uint8_t fill);
+// Table blocks first..last selected, then the reserve rsv_first..rsv_last
+// deselected, each run committed.
+void SelectTables(const BadBlockMgr& mgr, uint32_t first, uint32_t last, uint32_t rsv_first, uint32_t rsv_last);
+void DebugSocket(int s, uint32_t listed, uint32_t rba_start);
 
 struct RunResult {
     uint32_t given = 0;    // replacements handed out

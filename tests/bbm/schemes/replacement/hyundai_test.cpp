@@ -115,7 +115,9 @@ TEST(Hyundai, NineteenUserBadBlocksAreServedTheTwentiethFailsTheSocket) {
         const uint8_t* p = Page(s, h, 1022, 0, 2);
         EXPECT_EQ(p[2], 19);  // reserve blocks consumed
         EXPECT_EQ(ref::ToHex(p + 4 + 4 * 18, 4), "76 00 EB 03");
-        if (count == 20) EXPECT_EQ(ref::ToHex(p + 4 + 4 * 19, 4), "77 00 00 00");
+        if (count == 20) {
+            EXPECT_EQ(ref::ToHex(p + 4 + 4 * 19, 4), "77 00 00 00");
+        }
     }
 }
 
