@@ -12,6 +12,8 @@
 
 #include "core/include/ByteOrder.h"
 #include "tests/bbm/codes/code_reference.h"
+#include "tests/support/SchemeHarness.h"
+#include <gtest/gtest.h>
 
 namespace owntables {
 
@@ -105,5 +107,20 @@ struct Cxt {
         return c;
     }
 };
+
+// A second Initialize takes no more memory and keeps the power-up's layout.
+inline void ExpectSecondInitializeKeeps(const bbmtest::Geometry& g, const std::string& settings,
+                                        const std::vector<std::pair<uint32_t, uint8_t>>& bad,
+                                        const std::vector<uint32_t>& logical) {
+    bbmtest::SchemeHarness h(g, settings);
+    BadBlockMgr& s = h.Build();
+    ASSERT_EQ(h.PowerUp(bad), 0);
+    std::vector<std::array<uint32_t, MAX_SOCKET_NUM>> before;
+    for (uint32_t b : logical) before.push_back(h.Translate(b));
+    const uint64_t live = h.Host().memory().live_bytes();
+    s.Initialize();
+    EXPECT_EQ(h.Host().memory().live_bytes(), live);
+    for (size_t i = 0; i < logical.size(); ++i) EXPECT_EQ(h.Translate(logical[i]), before[i]) << logical[i];
+}
 
 }  // namespace owntables

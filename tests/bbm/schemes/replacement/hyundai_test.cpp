@@ -7,6 +7,7 @@
 
 #include "bbm/schemes/replacement/BBMgr_HyundaiTelecom.h"
 #include "tests/bbm/codes/code_reference.h"
+#include "tests/bbm/schemes/replacement/OwnTablesTestUtil.h"
 #include "tests/bbm/schemes/table_page/TablesTestUtil.h"
 
 namespace {
@@ -162,6 +163,10 @@ TEST(Hyundai, Refusals) {
         EXPECT_EQ(e->code, 553u);
         EXPECT_EQ(e->text, c.text);
     }
+}
+
+TEST(Hyundai, SecondInitializeKeepsItsBuffers) {
+    owntables::ExpectSecondInitializeKeeps(bbmtest::ThisDevice(), kSel, {{5, 0x1}, {9, 0x3}}, {5, 9, 1022});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "bbm/schemes/replacement/BBMgr_Lexmark_RBA.h"
 #include "core/include/ByteOrder.h"
 #include "tests/bbm/codes/code_reference.h"
+#include "tests/bbm/schemes/replacement/OwnTablesTestUtil.h"
 #include "tests/bbm/schemes/table_page/TablesTestUtil.h"
 
 namespace {
@@ -363,6 +364,10 @@ TEST(Lexmark, ErrorBitAllowances) {
         for (int b : {0, 1, 500, 1023}) EXPECT_EQ(s.ErrorBitsAllowedPerSector(b), -1);
         EXPECT_EQ(s.TotallyErrorBitsAllowedInBlock(0), -1);
     }
+}
+
+TEST(Lexmark, SecondInitializeKeepsItsBuffers) {
+    owntables::ExpectSecondInitializeKeeps(bbmtest::ThisDevice(), Lex(32), {{7, 0x1}, {300, 0x3}}, {7, 300, 8});
 }
 
 }  // namespace

@@ -369,4 +369,8 @@ TEST(PocketMory, UnitStatePageOn128PageBlocks) {
     }
 }
 
+TEST(PocketMory, SecondInitializeKeepsItsBuffers) {
+    owntables::ExpectSecondInitializeKeeps(Device(), Settings(owntables::TwoBanks()), {{11, 0x1}, {524, 0x2}}, {11, 524, 18});
+}
+
 }  // namespace

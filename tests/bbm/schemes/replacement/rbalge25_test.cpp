@@ -219,4 +219,8 @@ TEST(Rbalge25, RefusesDevicesThatCannotHoldTheLayout) {
     EXPECT_FALSE(Raised([&] { h.Build(); }));
 }
 
+TEST(Rbalge25, SecondInitializeKeepsItsBuffers) {
+    owntables::ExpectSecondInitializeKeeps(G2048(), kSel, {{5, 0x1}, {9, 0x3}}, {4, 8, 1976});
+}
+
 }  // namespace
