@@ -146,6 +146,20 @@ TEST(Hyundai, TwoThousandBlocksPutTheTablesAt2046And2047) {
     EXPECT_EQ(h.Translate(5)[1], 2045u);
 }
 
+TEST(Hyundai, TableBlocksAreTheLastTwoOnAnyDevice) {
+    Geometry g;
+    g.dev_blocks = g.img_blocks = 1536;
+    g.pages_per_blk = 4;
+    SchemeHarness h(g, kSel);
+    h.Build();
+    EXPECT_TRUE(h.Host().selection().selected(1, 1534));
+    EXPECT_TRUE(h.Host().selection().selected(1, 1535));
+    ASSERT_EQ(h.PowerUp({{1022, 0x1}}), 0);
+    EXPECT_EQ(h.Translate(1534)[0], 1534u);
+    EXPECT_EQ(h.Translate(1535)[0], 1535u);
+    EXPECT_EQ(h.Translate(1022)[0], 1533u);  // R = 1536 - 20 - 2 = 1514, replacements from 1533 down
+}
+
 TEST(Hyundai, Refusals) {
     struct Case {
         Geometry g;

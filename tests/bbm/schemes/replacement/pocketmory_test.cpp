@@ -138,6 +138,18 @@ Layout AreaFourHigh() {
              {636, 1023, 388, 0}}};
 }
 
+// Two banks with the TOC (500, End 600) reaching past bank 0's last block.
+Layout TocAtBankEnd() {
+    return {{{0, 0, 1, 0x01000000}, {500, 600, 1, 0}, {501, 502, 2, 0}, {503, 504, 2, 0}, {505, 506, 2, 0},
+             {507, 509, 3, 0}, {510, 511, 2, 0}}};
+}
+
+std::vector<uint32_t> Blocks(uint32_t first, uint32_t last) {
+    std::vector<uint32_t> v;
+    for (uint32_t b = first; b <= last; ++b) v.push_back(b);
+    return v;
+}
+
 Layout TwoPlanes() {
     Layout l = owntables::OneBank();
     l[0][3] = 0x00010000;
@@ -169,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MapCase{"first_good_unit_two_planes", TwoPlanes(), {18}, 18, 19},
                       MapCase{"area4_not_in_list", AreaFourHigh(), {604}, 604, 604},
                       MapCase{"area7_replaced", owntables::OneBank(), {46}, 46, 26},
-                      MapCase{"reserve_block_itself", owntables::OneBank(), {30}, 30, 30}),
+                      MapCase{"reserve_block_itself", owntables::OneBank(), {30}, 30, 30},
+                      MapCase{"toc_search_kept_in_its_bank", TocAtBankEnd(), Blocks(500, 511), 500, 511}),
     [](const ::testing::TestParamInfo<MapCase>& i) { return std::string(i.param.what); });
 
 TEST(PocketMory, UnitsAndPlanesInTheContext) {
