@@ -4,9 +4,9 @@
 
 namespace bbm {
 
-void SocketBlockMaps::Ensure(const BadBlockMgr& mgr, uint32_t blocks, Source src) {
+void SocketBlockMaps::Ensure(const BadBlockMgr& mgr, uint32_t blocks, Source src, const char* fail_text) {
     if (Present()) return;
-    pages_.Ensure(mgr, blocks * 4, src);
+    pages_.Ensure(mgr, blocks * 4, src, fail_text);
     pages_.Fill(0xFF);
     blocks_ = blocks;
 }

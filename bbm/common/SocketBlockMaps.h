@@ -17,8 +17,9 @@ public:
     explicit SocketBlockMaps(MapOrder order = MapOrder::kLittle) : order_(order) {}
 
     // Allocates the maps of `blocks` entries once, all NO_BLOCK; later calls
-    // keep what is there.
-    void Ensure(const BadBlockMgr& mgr, uint32_t blocks, Source src);
+    // keep what is there. A refusal raises 553 with `fail_text` (default
+    // "No Enough memory allocated\n").
+    void Ensure(const BadBlockMgr& mgr, uint32_t blocks, Source src, const char* fail_text = nullptr);
     void Clear();  // every entry NO_BLOCK
     void Release(const BadBlockMgr& mgr);
 
