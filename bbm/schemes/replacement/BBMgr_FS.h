@@ -6,13 +6,13 @@
 
 #include "bbm/BBSchemeKit.h"
 #include "bbm/common/DutPages.h"
-#include "bbm/schemes/replacement/ReplacementMapSlots.h"
+#include "bbm/schemes/replacement/ReplacementSchemeSlots.h"
 
 class BBMgrFS : public BadBlockMgr {
     BB_SCHEME_MEMBERS(BBMgrFS)
     using BadBlockMgr::BadBlockMgr;
 
-    REPLACEMENT_MAP_SLOTS()
+    BB_REPLACEMENT_SCHEME_SLOTS
 
     // Builds every socket's replacements and map; 1 when the host asked to stop.
     int BMPBufferGenerate();

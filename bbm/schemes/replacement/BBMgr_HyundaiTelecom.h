@@ -4,14 +4,17 @@
 // of the two table blocks D - 2 and D - 1, with a Hamming code in the spare.
 #pragma once
 
-#include "bbm/schemes/replacement/OwnTableOps.h"
+#include "bbm/common/BBFailReport.h"
+#include "bbm/common/DutPages.h"
+#include "bbm/common/SocketBlockMaps.h"
+#include "bbm/schemes/replacement/ReplacementSchemeSlots.h"
 #include "bbm/schemes/replacement/Rba4Lge.h"
 
 class BBMgrHYUNDAI : public BadBlockMgr {
     BB_SCHEME_MEMBERS(BBMgrHYUNDAI)
     explicit BBMgrHYUNDAI(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p, 0) {}
 
-    BB_OWN_TABLE_SCHEME_OPS
+    BB_REPLACEMENT_SCHEME_SLOTS
 
     // The complemented pair-layout Hamming code of the 512 bytes in order.
     static void Calculate_ECC(const uint8_t* sector, uint8_t out[3]);

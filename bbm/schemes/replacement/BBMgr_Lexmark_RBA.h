@@ -5,7 +5,10 @@
 // programming's table is read back instead of the factory marks.
 #pragma once
 
-#include "bbm/schemes/replacement/OwnTableOps.h"
+#include "bbm/common/BBFailReport.h"
+#include "bbm/common/DutPages.h"
+#include "bbm/common/SocketBlockMaps.h"
+#include "bbm/schemes/replacement/ReplacementSchemeSlots.h"
 
 // ecc = (Y << 16) | X of the split-word Hamming code, crc = the low byte of
 // the CRC-16 (0x8408 reflected, init 0xFFFF), both over the 512 bytes with
@@ -16,7 +19,7 @@ class BBMgrLexmarkRBA : public BadBlockMgr {
     BB_SCHEME_MEMBERS(BBMgrLexmarkRBA)
     explicit BBMgrLexmarkRBA(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p, 0) {}
 
-    BB_OWN_TABLE_SCHEME_OPS
+    BB_REPLACEMENT_SCHEME_SLOTS
     void PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& pointer, ImagePageInfo& window) override;
     int BB_QueryStyle() override;
     int BB_InitialHandleBBMark() override;

@@ -7,13 +7,13 @@
 
 #include "bbm/BBSchemeKit.h"
 #include "bbm/common/DutPages.h"
-#include "bbm/schemes/replacement/ReplacementMapSlots.h"
+#include "bbm/schemes/replacement/ReplacementSchemeSlots.h"
 
 class BBMgr_MTK_WSP : public BadBlockMgr {
     BB_SCHEME_MEMBERS(BBMgr_MTK_WSP)
     using BadBlockMgr::BadBlockMgr;
 
-    REPLACEMENT_MAP_SLOTS()
+    BB_REPLACEMENT_SCHEME_SLOTS
     uint32_t NumWordsProgPerPageGet(uint32_t block, uint32_t page) override;
     uint32_t NumWordsReadPerPageGet(uint32_t block, uint32_t page) override;
     void NewImageDataNotify() override {}

@@ -5,14 +5,17 @@
 // 512-byte sector in the spare.
 #pragma once
 
-#include "bbm/schemes/replacement/OwnTableOps.h"
+#include "bbm/common/BBFailReport.h"
+#include "bbm/common/DutPages.h"
+#include "bbm/common/SocketBlockMaps.h"
+#include "bbm/schemes/replacement/ReplacementSchemeSlots.h"
 #include "bbm/schemes/replacement/Rba4Lge.h"
 
 class BBMgrRBALGE25 : public BadBlockMgr {
     BB_SCHEME_MEMBERS(BBMgrRBALGE25)
     explicit BBMgrRBALGE25(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p, 0) {}
 
-    BB_OWN_TABLE_SCHEME_OPS
+    BB_REPLACEMENT_SCHEME_SLOTS
 
     static constexpr uint32_t kRbaStart = 1984;
     static constexpr uint32_t kTableLogBlk = 1976;

@@ -6,13 +6,16 @@
 // 512-byte sector in the spare.
 #pragma once
 
-#include "bbm/schemes/replacement/OwnTableOps.h"
+#include "bbm/common/BBFailReport.h"
+#include "bbm/common/DutPages.h"
+#include "bbm/common/SocketBlockMaps.h"
+#include "bbm/schemes/replacement/ReplacementSchemeSlots.h"
 
 class BBMgr_SAMSUNG_Pocketmory : public BadBlockMgr {
     BB_SCHEME_MEMBERS(BBMgr_SAMSUNG_Pocketmory)
     explicit BBMgr_SAMSUNG_Pocketmory(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p, 0) {}
 
-    BB_OWN_TABLE_SCHEME_OPS
+    BB_REPLACEMENT_SCHEME_SLOTS
 
     static constexpr uint32_t kAreas = 7;
     static constexpr uint32_t kCxtBytes = 2012;

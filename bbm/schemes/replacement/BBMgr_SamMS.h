@@ -8,7 +8,7 @@
 #include "bbm/BBSchemeKit.h"
 #include "bbm/common/BBFailReport.h"
 #include "bbm/common/DutPages.h"
-#include "bbm/schemes/replacement/ReplacementMapSlots.h"
+#include "bbm/schemes/replacement/ReplacementSchemeSlots.h"
 
 class BBMgr_SamMS : public BadBlockMgr {
     BB_SCHEME_MEMBERS(BBMgr_SamMS)
@@ -21,7 +21,7 @@ class BBMgr_SamMS : public BadBlockMgr {
         uint8_t* pTable = nullptr;
     };
 
-    REPLACEMENT_MAP_SLOTS()
+    BB_REPLACEMENT_SCHEME_SLOTS
 
     // Block b's entry in a table: unit 1 + b + S * ((b + 1) / P).
     uint8_t* GetPointerToBlockInBBFI(uint8_t* table, uint32_t b) const;

@@ -6,13 +6,13 @@
 
 #include "bbm/BBSchemeKit.h"
 #include "bbm/common/DutPages.h"
-#include "bbm/schemes/replacement/ReplacementMapSlots.h"
+#include "bbm/schemes/replacement/ReplacementSchemeSlots.h"
 
 class BBMgr_TD_HIFFS : public BadBlockMgr {
     BB_SCHEME_MEMBERS(BBMgr_TD_HIFFS)
     using BadBlockMgr::BadBlockMgr;
 
-    REPLACEMENT_MAP_SLOTS()
+    BB_REPLACEMENT_SCHEME_SLOTS
 
     // The sum of the 127 little-endian words at bytes 0..507, as stored at 508.
     static uint32_t SectorTableSum(const uint8_t* table);

@@ -1,8 +1,11 @@
-// The scheme operations each replacement scheme with a map page of its own
-// (File System style, Windows CE style, WSP training, HIFFS) answers itself.
+// The scheme operations every replacement scheme with a layout of its own
+// (its own tables or map pages, rebuilt at every power-up) answers itself,
+// deriving from BadBlockMgr directly.
 #pragma once
 
-#define REPLACEMENT_MAP_SLOTS()                                                                          \
+#include "bbm/BBSchemeKit.h"
+
+#define BB_REPLACEMENT_SCHEME_SLOTS                                                                      \
     void Initialize() override;                                                                          \
     void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) override;                \
     uint32_t NumBlocksProgGet() override;                                                                \
