@@ -177,7 +177,7 @@ TEST(PreProgrammed, EndsWithAResetAfterTheStatusCheck) {
         c.expect(lastRead < tr.size(), "verify read");
         c.expect(lastReset < tr.size() && lastReset > lastRead, "reset after the block");
         c.eq(d.fpga().pin_level(8), 0, "CE low");
-        c.eq(d.devices().dut(0).program_count(kAux, dataops::kPages - 1), 1u, "block programmed");
+        c.expect(CompareBlock(d.devices().dut(0), kAux, MakeImage(4, 37), 1).empty(), "block programmed");
     });
     EXPECT_EQ(out, "");
 }
