@@ -117,6 +117,56 @@ TEST(ClassChain, FactoryTakesOneElementEachAndDestructReleasesExactlyOne) {
               "QSAlg Destruct: manual delete from LM_Phapi buffer\nStdNand dtor\n");
 }
 
+// Plain flash algorithms by their type code: 3 and 4 are destroyed and
+// freed, a code AlgorithmDestruct does not know is left alone.
+int g_destroyed = 0;
+struct CountedFlashAlg : FlashAlg {
+    explicit CountedFlashAlg(uint32_t type)
+        : FlashAlg(&_parms, &_pins, &_sects, static_cast<AlgorithmTypes::ALGO_TYPE_E>(type), PROG_API_FLASH) {}
+    ~CountedFlashAlg() override { ++g_destroyed; }
+};
+
+class PlainDestruct : public ::testing::TestWithParam<std::pair<uint32_t, int>> {};
+
+TEST_P(PlainDestruct, ByTypeCode) {
+    const uint32_t type = GetParam().first;
+    const int want = GetParam().second;
+    const std::string report = run_child([type] {
+        CountedFlashAlg* a = new CountedFlashAlg(type);
+        QSAlgorithm::AlgorithmDestruct(a);
+        const int n = g_destroyed;
+        if (n == 0) delete a;
+        return std::to_string(n);
+    });
+    EXPECT_EQ(report, std::to_string(want)) << "type " << type;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, PlainDestruct,
+                         ::testing::Values(std::make_pair(3u, 1), std::make_pair(4u, 1), std::make_pair(7u, 0),
+                                           std::make_pair(2u, 0)));
+
+// A power-down before any Initialize touches no device: drivers off and the
+// supplies to 0, nothing raised.
+TEST(ClassChain, PowerDownBeforeInitialize) {
+    const std::string report = run_child([] {
+        MiniPlatform p;
+        QSAlgorithm* qs = AlgoCreate();
+        qs->ProgApiPtrSet(&p.host());
+        std::string out;
+        try {
+            qs->PowerDown();
+        } catch (const FlashProgError& e) {
+            out += "raised " + std::to_string(e.code) + "\n";
+        }
+        for (const auto& c : p.host().supply_calls())
+            out += std::to_string(c.supply) + ":" + std::to_string(c.level) + (c.apply ? "a " : " ");
+        for (bool on : p.host().driver_calls()) out += on ? "drivers-on " : "drivers-off ";
+        QSAlgorithm::AlgorithmDestruct(qs);
+        return out;
+    });
+    EXPECT_EQ(report, "1:0 2:0 3:0a drivers-off ");
+}
+
 TEST(ClassChain, SuppliesAtTheTableLevelsThenOff) {
     const std::string report = run_child([] {
         MiniPlatform p;
