@@ -57,9 +57,16 @@ TEST_P(StdNandDefaults, RaiseNotSupportedNamingFlashAlg64) {
 INSTANTIATE_TEST_SUITE_P(
     Operations, StdNandDefaults,
     ::testing::Values(DefaultCase{"Program", [](FlashAlg64& a) { static_cast<FlashAlg&>(a).Program(); }},
+                      DefaultCase{"Verify", [](FlashAlg64& a) { static_cast<FlashAlg&>(a).Verify(); }},
+                      DefaultCase{"Read", [](FlashAlg64& a) { static_cast<FlashAlg&>(a).Read(); }},
                       DefaultCase{"Function1", [](FlashAlg64& a) { a.Function1(nullptr, 0); }},
+                      DefaultCase{"Function2", [](FlashAlg64& a) { a.Function2(nullptr, 0); }},
+                      DefaultCase{"Function3", [](FlashAlg64& a) { a.Function3(nullptr, 0); }},
+                      DefaultCase{"Op1", [](FlashAlg64& a) { a.Op1(nullptr, 0); }},
+                      DefaultCase{"Op2", [](FlashAlg64& a) { a.Op2(nullptr, 0); }},
                       DefaultCase{"Op3", [](FlashAlg64& a) { a.Op3(nullptr, 0); }},
                       DefaultCase{"EraseBlock", [](FlashAlg64& a) { a.EraseBlock(0); }},
+                      DefaultCase{"ProgramBlock", [](FlashAlg64& a) { a.ProgramBlock(0); }},
                       DefaultCase{"ProtectBlock", [](FlashAlg64& a) { a.ProtectBlock(0); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -70,11 +77,35 @@ TEST(ClassChain, PlainFlashAlgDefaultsNameTheirOwnFile) {
         alg.ProgApiPtrSet(&p.host());
         std::string out = raised([&] { alg.IDCheck(); }) + "\n";
         out += raised([&] { alg.Read(); }) + "\n";
+        // Every other operation of its table refuses the same way.
+        const std::function<void()> others[] = {
+            [&] { alg.BlankCheck(); },          [&] { alg.Erase(); },           [&] { alg.Program(); },
+            [&] { alg.Protect(); },             [&] { alg.Verify(); },          [&] { alg.Function1(nullptr, 0); },
+            [&] { alg.Function2(nullptr, 0); }, [&] { alg.Function3(nullptr, 0); }, [&] { alg.Op1(nullptr, 0); },
+            [&] { alg.Op2(nullptr, 0); },       [&] { alg.Op3(nullptr, 0); },   [&] { alg.EraseBlock(0); },
+            [&] { alg.ProgramBlock(0); },       [&] { alg.ProtectBlock(0); }};
+        for (const auto& call : others)
+            if (raised(call) != "33 include/FlashAlg no-text") out += "another answer\n";
         out += "type " + std::to_string(alg.AlgoTypeGet()) + " api " + std::to_string(alg.APITypeGet()) +
                " sectors " + std::to_string(alg.GetNumSectors()) + "\n";
         return out;
     });
     EXPECT_EQ(report, "33 include/FlashAlg no-text\n33 include/FlashAlg no-text\ntype 2 api 2 sectors 1024\n");
+}
+
+// The plain root: type 1 with the plain host interface, its tables handed back.
+struct PlainAlgorithm : QSAlgorithm {
+    PlainAlgorithm() : QSAlgorithm(&_parms, &_pins) {}
+};
+
+TEST(ClassChain, PlainRootTypesAndTables) {
+    const std::string report = run_child([] {
+        PlainAlgorithm a;
+        return "type " + std::to_string(a.AlgoTypeGet()) + " api " + std::to_string(a.APITypeGet()) + " parms " +
+               std::to_string(a.GetDevParms() == &_parms) + " pins " + std::to_string(a.GetDevPins() == &_pins) +
+               "\n" + join(debug_texts());
+    });
+    EXPECT_EQ(report, "type 1 api 1 parms 1 pins 1\nQSAlgorithm Constructed\n");
 }
 
 TEST(ClassChain, TypeWordsAndSupportQuery) {
