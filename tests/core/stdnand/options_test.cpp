@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/DeviceTables.h"
+#include "platform/fpga/AddressMap.h"
 #include "tests/core/stdnand/dataops_helper.h"
 
 namespace {
@@ -158,5 +159,72 @@ INSTANTIATE_TEST_SUITE_P(
                        return n >= 256 ? "" : "repeated ID commands: " + std::to_string(n);
                    }}),
     [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+using dataops::AddFault;
+
+// Command-option bit 23 names the status ready bit (bits 20-22): the
+// simulated part answers bit 5 like bit 6, so a job runs either way, and a
+// failed page's report gives the status expected with the bit chosen.
+struct ReadyCase {
+    const char* name;
+    uint32_t cmdBits;
+    uint32_t expected;
+};
+
+class ReadyBit : public ::testing::TestWithParam<ReadyCase> {};
+
+TEST_P(ReadyBit, ExpectedProgramStatus) {
+    const ReadyCase t = GetParam();
+    Job j = DataJob("standard", 2, {"Bad block handling type=1"});
+    UseImage(j, MakeImage(2, 59));
+    const uint32_t bits = t.cmdBits;
+    j.configure = [before = j.configure, bits](host::HostConfig& cfg) {
+        before(cfg);
+        _parms.cmdOptions |= bits;
+    };
+    j.devices = [](nand::NandArray& d) { AddFault(d, 2, nand::FaultSpec::Kind::ProgramFail, 1, 0, 0, 0, 4); };
+    const std::string out = RunJob(j, [&](const host::JobReport& r, host::ReplacementHost&, SimState&, Checks& c) {
+        c.eq(r.miscompares.size(), size_t{1}, "one report");
+        if (!r.miscompares.empty()) {
+            c.eq(r.miscompares[0].op, 3u, "program");
+            c.eq(r.miscompares[0].address, 0x1004u, "block 1 page 4");
+            c.eq(unsigned{r.miscompares[0].data}, t.expected, "expected status");
+        }
+    });
+    EXPECT_EQ(out, "") << t.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bits, ReadyBit,
+                         ::testing::Values(ReadyCase{"Default", 0, 0xC0}, ReadyCase{"Bit5", 0x00D00000u, 0xA0},
+                                           ReadyCase{"Bit6Named", 0x00E00000u, 0xC0}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Operation-option bits 8-11 give the state machine's delay before its first
+// busy poll: 50 x (2^n - 1) us, written in 48 MHz clocks.
+class BusyPollDelay : public ::testing::TestWithParam<std::pair<uint32_t, uint32_t>> {};
+
+TEST_P(BusyPollDelay, InTheRegister) {
+    const uint32_t n = GetParam().first;
+    const uint32_t us = GetParam().second;
+    Job j;
+    j.fpga_kind = "accelerated";
+    j.fpga_version = 0xF111;
+    j.fpga_revision = 6;
+    j.settings = {"Bad block handling type=1"};
+    j.configure = [n](host::HostConfig&) { _parms.opOptions |= n << 8; };
+    const std::string out = stdnandtest::RunDirect(j, [&](stdnandtest::Direct& d, Checks& c) {
+        c.expect(d.op("initialize", [&] { d.alg().Initialize(); }), "initialize " + d.error().text);
+        c.eq(d.fpga().peek_reg(fpga::kSmBusyWait), us * 48, "clocks");
+    });
+    EXPECT_EQ(out, "") << "n " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, BusyPollDelay,
+                         ::testing::Values(std::make_pair(0u, 0u), std::make_pair(1u, 50u), std::make_pair(3u, 350u),
+                                           std::make_pair(15u, 50u * 32767u)));
 
 }  // namespace
