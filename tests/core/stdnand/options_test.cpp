@@ -228,3 +228,59 @@ INSTANTIATE_TEST_SUITE_P(Values, BusyPollDelay,
                                            std::make_pair(15u, 50u * 32767u)));
 
 }  // namespace
+
+namespace {
+
+// Device-option bit 2 keeps the FPGA's state machine out of the data
+// operations even where the FPGA has one.
+TEST(ProcessorPathForced, NoStateMachineStarts) {
+    for (const bool forced : {true, false}) {
+        Job j = DataJob("accelerated", 2, {"Bad block handling type=1"});
+        UseImage(j, MakeImage(2, 61));
+        j.configure = [before = j.configure, forced](host::HostConfig& cfg) {
+            before(cfg);
+            if (forced) _parms.devOptions |= 0x4u;
+        };
+        const std::string out = RunJob(j, [&](const host::JobReport& r, host::ReplacementHost&, SimState& sim,
+                                              Checks& c) {
+            for (const host::OperationRecord& o : r.operations) c.expect(o.passed, OpSummary(&o));
+            if (forced)
+                c.eq(sim.fpga->sm_starts(), uint64_t{0}, "state machine starts");
+            else
+                c.expect(sim.fpga->sm_starts() > 0, "the state machine ran");
+        });
+        EXPECT_EQ(out, "") << (forced ? "forced" : "free");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Device-option bit 0 erases the scheme's physical blocks of the selected
+// logical ones: past a factory-bad block the next block is erased too.
+TEST(EraseThroughTheScheme, ErasesTheMappedBlocks) {
+    for (const bool on : {true, false}) {
+        Job j = DataJob("standard", 4, {"Bad block handling type=1"});
+        j.ops = {"initialize", "powerup", "erase", "powerdown"};
+        j.configure = [on](host::HostConfig& cfg) {
+            cfg.erase_blocks = std::vector<host::BlockRange>{{0, 3}};
+            if (on) _parms.devOptions |= 0x1u;
+        };
+        j.devices = [](nand::NandArray& d) {
+            dataops::SetFactoryBad(d, 0, {2});
+            // Block 4 written (its mark left erased): only an erase clears it.
+            std::vector<uint8_t> page(dataops::kPageBytes, 0x00);
+            page[2048] = 0xFF;
+            d.dut(0).write_page_raw(4, 0, page.data());
+        };
+        const std::string out = RunJob(j, [&](const host::JobReport& r, host::ReplacementHost&, SimState& sim,
+                                              Checks& c) {
+            for (const host::OperationRecord& o : r.operations) c.expect(o.passed, OpSummary(&o));
+            c.eq(dataops::PageErased(sim.devices->dut(0), 4, 0), on, "block 4 of DUT 0 erased");
+        });
+        EXPECT_EQ(out, "") << (on ? "on" : "off");
+    }
+}
+
+}  // namespace
