@@ -282,3 +282,35 @@ TEST(AddressCycles, InPlacePerDutCyclesGiveEachDutItsRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The logical-block form of the address set-up goes through the scheme's
+// translation: each DUT gets the row of its own physical block.
+TEST(AddressCycles, LogicalBlockTranslatedPerDut) {
+    Job j = PoweredJob({"Bad block handling type=1"});
+    j.devices = [](nand::NandArray& d) {
+        nand::Profile p = d.dut(0).profile();
+        p.factory_bad = {1};
+        d.configure(0, p);
+    };
+    const std::string out = RunDirect(j, [](Direct& d, Checks& c) {
+        if (!PowerUp(d, c)) return;
+        CELow(d);
+        for (int i : {0, 1}) {
+            d.devices().dut(i).trace_clear();
+            d.devices().dut(i).trace_enable(true);
+        }
+        c.eq(d.alg().BlkAddSet(0x00, false, 3, 5, 300, false), 0, "set-up");
+        const std::vector<uint16_t> dut0 = TraceOf(d.devices().dut(0), nand::TraceEntry::Addr);
+        const std::vector<uint16_t> dut1 = TraceOf(d.devices().dut(1), nand::TraceEntry::Addr);
+        c.expect(dut0 == std::vector<uint16_t>({0x00, 0x00, (4 * 64 + 5) & 0xFF, (4 * 64 + 5) >> 8}), "DUT 0 skips its bad block 1");
+        c.expect(dut1 == std::vector<uint16_t>({0x00, 0x00, 3 * 64 + 5, 0x00}), "DUT 1 at block 3");
+        for (int i : {0, 1}) d.devices().dut(i).trace_enable(false);
+        d.alg().ResetDevice();
+        d.op("powerdown", [&] { d.alg().PowerDown(); });
+    });
+    EXPECT_EQ(out, "");
+}
+
+}  // namespace
