@@ -314,3 +314,27 @@ TEST(AddressCycles, LogicalBlockTranslatedPerDut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each DUT's read register holds the word it drove in the last all-socket
+// read: after the ID check's closing reset, its status byte.
+TEST(Primitives, DutValuesAreEachDutsLastWord) {
+    Job j = PoweredJob();
+    j.devices = [](nand::NandArray& d) {
+        nand::FaultSpec f;
+        f.kind = nand::FaultSpec::Kind::WriteProtect;
+        d.dut(2).add_fault(f);
+    };
+    const std::string out = RunDirect(j, [](Direct& d, Checks& c) {
+        if (!PowerUp(d, c)) return;
+        c.expect(d.alg().IDCheck() != 0, "ID check");
+        uint16_t v[4] = {0, 0, 0, 0};
+        d.alg().GetDutsValue(v);
+        for (int i = 0; i < 4; ++i) c.eq(unsigned{v[i]}, i == 2 ? 0x60u : 0xE0u, "DUT " + std::to_string(i));
+        d.op("powerdown", [&] { d.alg().PowerDown(); });
+    });
+    EXPECT_EQ(out, "");
+}
+
+}  // namespace
