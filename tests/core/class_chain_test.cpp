@@ -108,6 +108,37 @@ TEST(ClassChain, PlainRootTypesAndTables) {
     EXPECT_EQ(report, "type 1 api 1 parms 1 pins 1\nQSAlgorithm Constructed\n");
 }
 
+// The joined interface on its own, as any algorithm built on it without
+// overrides sees it: every operation refuses naming its file, and the
+// support query answers only the basic question.
+struct BareFlashAlg64 : FlashAlg64 {
+    BareFlashAlg64() : FlashAlg64(&_parms, &_pins, &_sects, AlgorithmTypes::ALGO_TYPE_STDNAND, PROG_API_FLASH) {}
+};
+
+TEST(ClassChain, BareJoinedInterfaceRefusesEverything) {
+    const std::string report = run_child([] {
+        MiniPlatform p;
+        BareFlashAlg64 a;
+        a.ProgApiPtrSet(&p.host());
+        ImagePageInfo w{};
+        const std::function<void()> calls[] = {
+            [&] { a.IDCheck(); },      [&] { a.BlankCheck(); },   [&] { a.Erase(); },
+            [&] { a.Protect(); },      [&] { a.Program(w); },     [&] { a.Verify(w); },
+            [&] { a.Read(w); },        [&] { a.VerifySecProt(); }, [&] { a.ReadSecProt(); }};
+        std::string out;
+        for (const auto& call : calls) out += raised(call) + "\n";
+        AlgImagePaging& paging = a;
+        void* o = &o;
+        const bool basic = paging.IsSupported(AlgorithmTypes::ALG_SUPPORT_BASIC, &o);
+        out += "basic " + std::to_string(basic) + " cleared " + std::to_string(o == nullptr) + "\n";
+        out += "streaming " + std::to_string(paging.IsSupported(AlgorithmTypes::ALG_SUPPORT_STREAMING, nullptr)) + "\n";
+        return out;
+    });
+    std::string want;
+    for (int i = 0; i < 9; ++i) want += "33 include/FlashAlg64 no-text\n";
+    EXPECT_EQ(report, want + "basic 1 cleared 1\nstreaming 0\n");
+}
+
 TEST(ClassChain, TypeWordsAndSupportQuery) {
     const std::string report = run_child([] {
         QSAlgorithm* qs = AlgoCreate();
