@@ -27,6 +27,23 @@ struct StdNandParamsPins {
     uint8_t smWaitStates;
 };
 
+// The obsolete parameter set: the above without the control pins, which the
+// one kind of adapter it serves has fixed.
+struct StdNandParams {
+    uint32_t devBlocks;
+    uint32_t imgBlocks;
+    uint32_t pagesPerBlock;
+    uint32_t maxBadBlocks;
+    uint32_t mainWords;
+    uint32_t spareWords;
+    uint32_t addressStyle;
+    uint32_t readTimeout;
+    uint32_t resetTimeout;
+    const char* bbSchemeSettingName;  // null: kSchemeSettingName
+    uint32_t sectorOffset;
+    uint8_t smWaitStates;
+};
+
 // Socket adapter numbers the algorithm treats specially.
 constexpr uint32_t kAdapterThisDevice = 137;
 constexpr uint32_t kAdapterSEPin = 317;

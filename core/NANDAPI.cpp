@@ -7,6 +7,7 @@
 
 #include "core/LM_Phapi.h"
 #include "core/include/ByteOrder.h"
+#include "platform/ose/ose.h"
 
 namespace {
 
@@ -137,7 +138,9 @@ void NANDHardwareAPI::ExceptionThrow(uint32_t code, uint16_t line, const char* f
 }
 
 void NANDHardwareAPI::PostLine(const char* text) {
-    kv_printf("%s", text);
+    // The debug print itself: kv_printf would send it to the event log a
+    // second time when debug messages go there.
+    dbgprintf("%s", text);
     m_api_p->EvtLogPost(text);
 }
 

@@ -55,7 +55,10 @@ void QSAlgorithm::AlgorithmDestruct(QSAlgorithm* a) {
         case 4:
             delete static_cast<FlashAlg*>(a);
             break;
+        // A type-6 object the factory placed in the module buffer goes back to
+        // it like the others: freeing it would lose the element.
         case 5:
+        case 6:
         case 8:
         case 9: {
             FlashAlg64* whole = FlashAlg64::FromQSAlgorithm(a);
@@ -69,9 +72,6 @@ void QSAlgorithm::AlgorithmDestruct(QSAlgorithm* a) {
             }
             break;
         }
-        case 6:
-            delete static_cast<AlgImagePaging*>(FlashAlg64::FromQSAlgorithm(a));
-            break;
         default:
             break;
     }

@@ -13,6 +13,12 @@ uint8_t bDisable_VQ = 0;
 namespace {
 constexpr const char* kFile = "stdnand";
 constexpr uint32_t kSEPinRequired = 169;
+// The fixed pins of the obsolete parameter set.
+constexpr uint32_t kObsoletePinWE = 166;
+constexpr uint32_t kObsoletePinOE = 167;
+constexpr uint32_t kObsoletePinALE = 165;
+constexpr uint32_t kObsoletePinCLE = 164;
+constexpr uint32_t kObsoletePinCE = 8;
 }  // namespace
 
 StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* params,
@@ -38,10 +44,57 @@ StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, S
                                image_end, whole_max, use8BitMarks);
 }
 
+StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParams* params,
+                            bool use8BitMarks) {
+    void* where = LM_Phapi::AlignedBufGet(sizeof(StdNand), alignof(StdNand));
+    if (!where) return nullptr;
+    StdNandParamsPins full{};
+    full.devBlocks = params->devBlocks;
+    full.imgBlocks = params->imgBlocks;
+    full.pagesPerBlock = params->pagesPerBlock;
+    full.maxBadBlocks = params->maxBadBlocks;
+    full.mainWords = params->mainWords;
+    full.spareWords = params->spareWords;
+    full.addressStyle = params->addressStyle;
+    full.readTimeout = params->readTimeout;
+    full.resetTimeout = params->resetTimeout;
+    full.pinWE = kObsoletePinWE;
+    full.pinOE = kObsoletePinOE;
+    full.pinALE = kObsoletePinALE;
+    full.pinCLE = kObsoletePinCLE;
+    // Per-DUT chip enables: the CE pin names them all.
+    full.pinCE = kObsoletePinCE;
+    full.pinSE = kSEPinRequired;
+    full.bbSchemeSettingName = params->bbSchemeSettingName;
+    full.sectorOffset = params->sectorOffset;
+    full.smWaitStates = params->smWaitStates;
+    StdNand* alg = new (where) StdNand(parms, pins, sects, &full, nullptr, nullptr, 0, 0, 0, 0, 0, use8BitMarks);
+    // No host exists yet: the refusal is raised at Initialize.
+    if (!AdapterHasDutSpecificCE(parms->adapterNum)) alg->m_bObsoleteRefused = 1;
+    return alg;
+}
+
+StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* params,
+                            NAND_OTP_Info* otp, NandDieInfo* dies, DEVPARMS_64* parms64,
+                            AlgorithmTypes::ALGO_TYPE_E type, uint64_t area_start, uint64_t image_start,
+                            uint64_t area_end, uint64_t image_end, uint64_t whole_max, bool use8BitMarks) {
+    void* where = LM_Phapi::AlignedBufGet(sizeof(StdNand), alignof(StdNand));
+    if (!where) return nullptr;
+    return new (where) StdNand(parms, pins, nullptr, groups, parms64, type, params, otp, dies, area_start,
+                               image_start, area_end, image_end, whole_max, use8BitMarks);
+}
+
 StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* params,
                  NAND_OTP_Info* otp, NandDieInfo* dies, uint64_t area_start, uint64_t image_start,
                  uint64_t area_end, uint64_t image_end, uint64_t whole_max, bool use8BitMarks)
-    : FlashAlg64(parms, pins, sects, AlgorithmTypes::ALGO_TYPE_STDNAND, PROG_API_FLASH),
+    : StdNand(parms, pins, sects, nullptr, nullptr, AlgorithmTypes::ALGO_TYPE_STDNAND, params, otp, dies,
+              area_start, image_start, area_end, image_end, whole_max, use8BitMarks) {}
+
+StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, DEVSECTORGROUPS* groups, DEVPARMS_64* parms64,
+                 AlgorithmTypes::ALGO_TYPE_E type, StdNandParamsPins* params, NAND_OTP_Info* otp,
+                 NandDieInfo* dies, uint64_t area_start, uint64_t image_start, uint64_t area_end,
+                 uint64_t image_end, uint64_t whole_max, bool use8BitMarks)
+    : FlashAlg64(parms, pins, sects, groups, parms64, type, PROG_API_FLASH),
       m_bb_mgr_p(nullptr),
       m_nand_api_p(nullptr),
       m_AleStyle(params->addressStyle),
@@ -118,6 +171,7 @@ StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParam
       m_bProgramPassed(0),
       m_VQLastStartPos(~0ull),
       m_bSEPinRefused(0),
+      m_bObsoleteRefused(0),
       m_bInitDone(0),
       m_bNandApiReady(0),
       m_BuiltSchemeId(0),

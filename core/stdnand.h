@@ -51,9 +51,23 @@ public:
                               uint64_t die_image_start, uint64_t die_area_end, uint64_t die_image_end,
                               uint64_t whole_max_bytes, bool use8BitMarks);
 
+    // Obsolete: only adapters with per-DUT chip enables, whose pins are fixed.
+    static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParams* params,
+                              bool use8BitMarks);
+    // The 64-bit family: sector groups instead of ranges, the given type code.
+    static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* params,
+                              NAND_OTP_Info* otp, NandDieInfo* dies, DEVPARMS_64* parms64,
+                              AlgorithmTypes::ALGO_TYPE_E type, uint64_t die_area_start, uint64_t die_image_start,
+                              uint64_t die_area_end, uint64_t die_image_end, uint64_t whole_max_bytes,
+                              bool use8BitMarks);
+
     StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* params, NAND_OTP_Info* otp,
             NandDieInfo* dies, uint64_t die_area_start, uint64_t die_image_start, uint64_t die_area_end,
             uint64_t die_image_end, uint64_t whole_max_bytes, bool use8BitMarks);
+    StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, DEVSECTORGROUPS* groups, DEVPARMS_64* parms64,
+            AlgorithmTypes::ALGO_TYPE_E type, StdNandParamsPins* params, NAND_OTP_Info* otp, NandDieInfo* dies,
+            uint64_t die_area_start, uint64_t die_image_start, uint64_t die_area_end, uint64_t die_image_end,
+            uint64_t whole_max_bytes, bool use8BitMarks);
     ~StdNand() override;
 
     // ---- QSAlgorithm ----
@@ -315,6 +329,8 @@ protected:
     // ---- beyond the described members ----
     // The SE-pin refusal found at construction, reported once a host exists.
     uint8_t m_bSEPinRefused;
+    // The obsolete parameter set on an adapter it does not serve, likewise.
+    uint8_t m_bObsoleteRefused;
     // Initialize ran to its end; operations refuse before it.
     uint8_t m_bInitDone;
     // The hardware object was initialised successfully.

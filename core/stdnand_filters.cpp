@@ -49,6 +49,8 @@ int StdNand::CheckBlockFreePages(ImagePageInfo& info, uint32_t b) {
 
 int StdNand::SkipPageAsFree(uint32_t block, uint32_t page) {
     if (!m_bSkipFreePages && !m_bSkipLastFreeSpace) return 0;
+    // A page number past the block would name a bit of the next block.
+    if (page >= m_PagesPerBlk) return 0;
     return PageLeftOut(block, page) ? 1 : 0;
 }
 

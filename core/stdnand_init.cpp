@@ -20,6 +20,7 @@ void StdNand::Initialize() {
     dbgprintf("*******StdNand was built at %s*******************\n", __DATE__ " " __TIME__);
     // Found at construction, when no host existed to hear it.
     if (m_bSEPinRefused) Raise(552, __LINE__, "m_pinSE must be A9 on adapter K317");
+    if (m_bObsoleteRefused) Raise(552, __LINE__, "Obsolete ctor used; please use Parameterset with Pins");
 
     if (!m_PrimaryBadBlockInfo_p) {
         m_PrimaryBadBlockInfo_p = HostAlloc(m_DevBlocks);

@@ -19,6 +19,21 @@ constexpr uint8_t kCmdRead = 0x00;
 constexpr uint8_t kCmdProgram = 0x80;
 constexpr uint32_t kMaxCommands = 14;
 
+// Start (in device words) and length of host sector s from the groups; false
+// when no group holds it.
+bool GroupSector(const DEVSECTORGROUPS* g, uint64_t s, uint64_t& start, uint64_t& length) {
+    uint64_t first = 0;
+    for (; g->count != 0 && g->size != 0; ++g) {
+        if (s - first < g->count) {
+            start = g->start + (s - first) * g->size;
+            length = g->size;
+            return true;
+        }
+        first += g->count;
+    }
+    return false;
+}
+
 int FailureCode(uint32_t op) {
     switch (op) {
         case kOpBlank: return 3;
@@ -44,8 +59,10 @@ int StdNand::OTPStep(uint32_t op, ImagePageInfo* info) {
     if (otp->count > kNandOtpMaxPages) Raise(552, __LINE__, nullptr);
     const bool bus8 = m_DataWidth == 8;
     const uint32_t wordBytes = bus8 ? 1 : 2;
-    // An OTP sector's data sits at the start of its block-sized image slot.
+    // Without sector groups an OTP sector's data sits at the start of its
+    // block-sized image slot; groups give every sector's place and length.
     const uint64_t slotBytes = uint64_t{m_PagesPerBlk} * m_PageBytes;
+    const DEVSECTORGROUPS* groups = m_groups_p;
 
     // Which pages take part, and where their data lies; all checked before
     // any page is touched.
@@ -66,15 +83,30 @@ int StdNand::OTPStep(uint32_t op, ImagePageInfo* info) {
         if (!take[i]) continue;
         if (pg.column >= m_PageWords) Raise(40, __LINE__, nullptr);
         words[i] = m_PageWords - pg.column;
+        uint64_t groupStart = 0, groupLength = 0;
+        if (groups) {
+            if (!GroupSector(groups, pg.sector, groupStart, groupLength)) Raise(40, __LINE__, nullptr);
+            if (groupLength < words[i]) words[i] = static_cast<uint32_t>(groupLength);
+        }
         if (!info) continue;
-        const uint64_t at = uint64_t{pg.sector} * slotBytes;
         const uint64_t bytes = uint64_t{words[i]} * wordBytes;
         if (!info->beg_data_p || !info->end_data_p || info->end_data_p < info->beg_data_p)
             Raise(40, __LINE__, nullptr);
         const uint64_t span = static_cast<uint64_t>(info->end_data_p - info->beg_data_p) + 1;
-        if (at < info->beg_offset_lo || at - info->beg_offset_lo > span || bytes > span - (at - info->beg_offset_lo))
-            Raise(40, __LINE__, nullptr);
-        place[i] = info->beg_data_p + static_cast<size_t>(at - info->beg_offset_lo);
+        // Where the sector's data lies past the window's start.
+        uint64_t rel = 0;
+        if (groups) {
+            uint64_t windowStart = 0, unused = 0;
+            if (!GroupSector(groups, info->start_blk, windowStart, unused) || groupStart < windowStart)
+                Raise(40, __LINE__, nullptr);
+            rel = (groupStart - windowStart) * wordBytes;
+        } else {
+            const uint64_t at = uint64_t{pg.sector} * slotBytes;
+            if (at < info->beg_offset_lo) Raise(40, __LINE__, nullptr);
+            rel = at - info->beg_offset_lo;
+        }
+        if (rel > span || bytes > span - rel) Raise(40, __LINE__, nullptr);
+        place[i] = info->beg_data_p + static_cast<size_t>(rel);
     }
 
     if (op == kOpBlank) dbgprintf("StdNand::BlankCheckOTP()\n");

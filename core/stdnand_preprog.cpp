@@ -89,5 +89,11 @@ int StdNand::PreProgVeriBlocks() {
         }
     }
     if (r != 0) return r;
-    return ProgStatusCheck();
+    r = ProgStatusCheck();
+    if (r != 0) return r;
+    // The main pass starts from die 0 on devices at rest.
+    SwitchToDie(0, nullptr);
+    if (ResetDevice()) return 6;
+    CELow();
+    return 0;
 }

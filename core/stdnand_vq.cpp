@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -63,6 +64,23 @@ public:
 private:
     FlashProgAPI* api_;
     ImagePageInfo& w_;
+};
+
+// A raise out of a run gives the bus back to the processor and the engine
+// its resting state; the page still on the state machine is waited for first
+// (the inner UnwindGuard). Otherwise the power-down re-check would read the
+// switched bus, not the devices.
+class StreamUnwind {
+public:
+    explicit StreamUnwind(NANDHardwareAPI& hw) : hw_(hw) {}
+    ~StreamUnwind() {
+        if (std::uncaught_exceptions() != 0) hw_.VQ_Reset();
+    }
+    StreamUnwind(const StreamUnwind&) = delete;
+    StreamUnwind& operator=(const StreamUnwind&) = delete;
+
+private:
+    NANDHardwareAPI& hw_;
 };
 
 bool RunOf(const uint8_t* p, uint32_t n, uint8_t v) {
@@ -175,6 +193,8 @@ int StdNand::PV_VQ(ImagePageInfo& info, AlgorithmTypes::DEV_OP_E op) {
     const bool newPos = pos != m_VQLastStartPos;
     int fill = 0, required = 0, sectors = 0;
     uint32_t pageAddr = 0;
+    StreamUnwind engineBack(hw);
+    UnwindGuard busBack{this, true};
     VQ_Seek(pos, fill, required, sectors, pageAddr);
 
     // Load step: whole sectors, as many as the shortfall needs. A load takes

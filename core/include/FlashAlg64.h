@@ -43,6 +43,9 @@ public:
     FlashAlg64(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, AlgorithmTypes::ALGO_TYPE_E type,
                PROG_API_TYPE_E api)
         : FlashAlg(parms, pins, sects, type, api) {}
+    FlashAlg64(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, DEVSECTORGROUPS* groups, DEVPARMS_64* parms64,
+               AlgorithmTypes::ALGO_TYPE_E type, PROG_API_TYPE_E api)
+        : FlashAlg(parms, pins, sects, type, api), Alg64(groups, parms64) {}
 
     using AlgImagePaging::Program;
     using AlgImagePaging::Read;

@@ -140,8 +140,17 @@ struct DEVSECTORS {
 static_assert(sizeof(DEVSECTORS) == 16, "DEVSECTORS layout");
 
 // 64-bit family tables; this device uses none.
-struct DEVSECTORGROUPS;
-struct DEVPARMS_64;
+// One group of equal sectors (addresses and sizes in device words); a table
+// of groups ends at a group whose count or size is 0.
+struct DEVSECTORGROUPS {
+    uint64_t start;  // first address of the group's first sector
+    uint64_t size;   // words per sector
+    uint64_t count;  // sectors in the group
+};
+// The 64-bit family's device record; only the host reads its fields.
+struct DEVPARMS_64 {
+    uint32_t words[32];
+};
 
 // What the QSAlgorithm layer calls through a plain ProgAPI*.
 class ProgAPI {

@@ -57,9 +57,16 @@ TEST_P(StdNandDefaults, RaiseNotSupportedNamingFlashAlg64) {
 INSTANTIATE_TEST_SUITE_P(
     Operations, StdNandDefaults,
     ::testing::Values(DefaultCase{"Program", [](FlashAlg64& a) { static_cast<FlashAlg&>(a).Program(); }},
+                      DefaultCase{"Verify", [](FlashAlg64& a) { static_cast<FlashAlg&>(a).Verify(); }},
+                      DefaultCase{"Read", [](FlashAlg64& a) { static_cast<FlashAlg&>(a).Read(); }},
                       DefaultCase{"Function1", [](FlashAlg64& a) { a.Function1(nullptr, 0); }},
+                      DefaultCase{"Function2", [](FlashAlg64& a) { a.Function2(nullptr, 0); }},
+                      DefaultCase{"Function3", [](FlashAlg64& a) { a.Function3(nullptr, 0); }},
+                      DefaultCase{"Op1", [](FlashAlg64& a) { a.Op1(nullptr, 0); }},
+                      DefaultCase{"Op2", [](FlashAlg64& a) { a.Op2(nullptr, 0); }},
                       DefaultCase{"Op3", [](FlashAlg64& a) { a.Op3(nullptr, 0); }},
                       DefaultCase{"EraseBlock", [](FlashAlg64& a) { a.EraseBlock(0); }},
+                      DefaultCase{"ProgramBlock", [](FlashAlg64& a) { a.ProgramBlock(0); }},
                       DefaultCase{"ProtectBlock", [](FlashAlg64& a) { a.ProtectBlock(0); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -70,11 +77,66 @@ TEST(ClassChain, PlainFlashAlgDefaultsNameTheirOwnFile) {
         alg.ProgApiPtrSet(&p.host());
         std::string out = raised([&] { alg.IDCheck(); }) + "\n";
         out += raised([&] { alg.Read(); }) + "\n";
+        // Every other operation of its table refuses the same way.
+        const std::function<void()> others[] = {
+            [&] { alg.BlankCheck(); },          [&] { alg.Erase(); },           [&] { alg.Program(); },
+            [&] { alg.Protect(); },             [&] { alg.Verify(); },          [&] { alg.Function1(nullptr, 0); },
+            [&] { alg.Function2(nullptr, 0); }, [&] { alg.Function3(nullptr, 0); }, [&] { alg.Op1(nullptr, 0); },
+            [&] { alg.Op2(nullptr, 0); },       [&] { alg.Op3(nullptr, 0); },   [&] { alg.EraseBlock(0); },
+            [&] { alg.ProgramBlock(0); },       [&] { alg.ProtectBlock(0); }};
+        for (const auto& call : others)
+            if (raised(call) != "33 include/FlashAlg no-text") out += "another answer\n";
         out += "type " + std::to_string(alg.AlgoTypeGet()) + " api " + std::to_string(alg.APITypeGet()) +
                " sectors " + std::to_string(alg.GetNumSectors()) + "\n";
         return out;
     });
     EXPECT_EQ(report, "33 include/FlashAlg no-text\n33 include/FlashAlg no-text\ntype 2 api 2 sectors 1024\n");
+}
+
+// The plain root: type 1 with the plain host interface, its tables handed back.
+struct PlainAlgorithm : QSAlgorithm {
+    PlainAlgorithm() : QSAlgorithm(&_parms, &_pins) {}
+};
+
+TEST(ClassChain, PlainRootTypesAndTables) {
+    const std::string report = run_child([] {
+        PlainAlgorithm a;
+        return "type " + std::to_string(a.AlgoTypeGet()) + " api " + std::to_string(a.APITypeGet()) + " parms " +
+               std::to_string(a.GetDevParms() == &_parms) + " pins " + std::to_string(a.GetDevPins() == &_pins) +
+               "\n" + join(debug_texts());
+    });
+    EXPECT_EQ(report, "type 1 api 1 parms 1 pins 1\nQSAlgorithm Constructed\n");
+}
+
+// The joined interface on its own, as any algorithm built on it without
+// overrides sees it: every operation refuses naming its file, and the
+// support query answers only the basic question.
+struct BareFlashAlg64 : FlashAlg64 {
+    BareFlashAlg64() : FlashAlg64(&_parms, &_pins, &_sects, AlgorithmTypes::ALGO_TYPE_STDNAND, PROG_API_FLASH) {}
+};
+
+TEST(ClassChain, BareJoinedInterfaceRefusesEverything) {
+    const std::string report = run_child([] {
+        MiniPlatform p;
+        BareFlashAlg64 a;
+        a.ProgApiPtrSet(&p.host());
+        ImagePageInfo w{};
+        const std::function<void()> calls[] = {
+            [&] { a.IDCheck(); },      [&] { a.BlankCheck(); },   [&] { a.Erase(); },
+            [&] { a.Protect(); },      [&] { a.Program(w); },     [&] { a.Verify(w); },
+            [&] { a.Read(w); },        [&] { a.VerifySecProt(); }, [&] { a.ReadSecProt(); }};
+        std::string out;
+        for (const auto& call : calls) out += raised(call) + "\n";
+        AlgImagePaging& paging = a;
+        void* o = &o;
+        const bool basic = paging.IsSupported(AlgorithmTypes::ALG_SUPPORT_BASIC, &o);
+        out += "basic " + std::to_string(basic) + " cleared " + std::to_string(o == nullptr) + "\n";
+        out += "streaming " + std::to_string(paging.IsSupported(AlgorithmTypes::ALG_SUPPORT_STREAMING, nullptr)) + "\n";
+        return out;
+    });
+    std::string want;
+    for (int i = 0; i < 9; ++i) want += "33 include/FlashAlg64 no-text\n";
+    EXPECT_EQ(report, want + "basic 1 cleared 1\nstreaming 0\n");
 }
 
 TEST(ClassChain, TypeWordsAndSupportQuery) {
@@ -115,6 +177,56 @@ TEST(ClassChain, FactoryTakesOneElementEachAndDestructReleasesExactlyOne) {
               "after one 1\nafter two 2 distinct 1\nafter destruct 1\nafter null 1\n"
               "QSAlgorithm Constructed\nStdNand CtorInit\nQSAlgorithm Constructed\nStdNand CtorInit\n"
               "QSAlg Destruct: manual delete from LM_Phapi buffer\nStdNand dtor\n");
+}
+
+// Plain flash algorithms by their type code: 3 and 4 are destroyed and
+// freed, a code AlgorithmDestruct does not know is left alone.
+int g_destroyed = 0;
+struct CountedFlashAlg : FlashAlg {
+    explicit CountedFlashAlg(uint32_t type)
+        : FlashAlg(&_parms, &_pins, &_sects, static_cast<AlgorithmTypes::ALGO_TYPE_E>(type), PROG_API_FLASH) {}
+    ~CountedFlashAlg() override { ++g_destroyed; }
+};
+
+class PlainDestruct : public ::testing::TestWithParam<std::pair<uint32_t, int>> {};
+
+TEST_P(PlainDestruct, ByTypeCode) {
+    const uint32_t type = GetParam().first;
+    const int want = GetParam().second;
+    const std::string report = run_child([type] {
+        CountedFlashAlg* a = new CountedFlashAlg(type);
+        QSAlgorithm::AlgorithmDestruct(a);
+        const int n = g_destroyed;
+        if (n == 0) delete a;
+        return std::to_string(n);
+    });
+    EXPECT_EQ(report, std::to_string(want)) << "type " << type;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, PlainDestruct,
+                         ::testing::Values(std::make_pair(3u, 1), std::make_pair(4u, 1), std::make_pair(7u, 0),
+                                           std::make_pair(2u, 0)));
+
+// A power-down before any Initialize touches no device: drivers off and the
+// supplies to 0, nothing raised.
+TEST(ClassChain, PowerDownBeforeInitialize) {
+    const std::string report = run_child([] {
+        MiniPlatform p;
+        QSAlgorithm* qs = AlgoCreate();
+        qs->ProgApiPtrSet(&p.host());
+        std::string out;
+        try {
+            qs->PowerDown();
+        } catch (const FlashProgError& e) {
+            out += "raised " + std::to_string(e.code) + "\n";
+        }
+        for (const auto& c : p.host().supply_calls())
+            out += std::to_string(c.supply) + ":" + std::to_string(c.level) + (c.apply ? "a " : " ");
+        for (bool on : p.host().driver_calls()) out += on ? "drivers-on " : "drivers-off ";
+        QSAlgorithm::AlgorithmDestruct(qs);
+        return out;
+    });
+    EXPECT_EQ(report, "1:0 2:0 3:0a drivers-off ");
 }
 
 TEST(ClassChain, SuppliesAtTheTableLevelsThenOff) {

@@ -372,3 +372,116 @@ TEST(Clock, MillisecondsKeepCountingAcrossTheWrap) {
 }
 
 }  // namespace
+
+// ---- register setters ----
+
+namespace {
+
+// One setter call on registers preset to a known pattern, and the register
+// values it leaves (reg 5, 6, 26, scope, 8, 21).
+struct RegCase {
+    const char* name;
+    std::function<void()> call;
+    uint16_t r6Before;
+    const char* want;
+};
+
+class RegisterSetters : public ::testing::TestWithParam<RegCase> {};
+
+TEST_P(RegisterSetters, TouchTheirBitsOnly) {
+    const RegCase t = GetParam();
+    const std::string report = run_child([t] {
+        MiniPlatform p;
+        theLM_Phapi.LMRegisterAPI(&p.host());
+        const bus::BusAddr r5 = p.host().HWRegAddrGet(5), r6 = p.host().HWRegAddrGet(6),
+                           r26 = p.host().HWRegAddrGet(26), r8 = p.host().HWRegAddrGet(8),
+                           r21 = p.host().HWRegAddrGet(21);
+        const bus::BusAddr scope((r6.value() & 0xFFFF0000u) + 0xC);
+        bus::poke(r5, 2, 0x0101);
+        bus::poke(r6, 2, t.r6Before);
+        bus::poke(r26, 2, 0x0404);
+        bus::poke(scope, 2, 0x0001);
+        bus::poke(r8, 4, 0x00000008u);
+        bus::poke(r21, 4, 0x12AB3456u);
+        t.call();
+        char b[160];
+        std::snprintf(b, sizeof b, "r5 %04X r6 %04X r26 %04X scope %04X r8 %08X r21 %08X", bus::peek(r5, 2),
+                      bus::peek(r6, 2), bus::peek(r26, 2), bus::peek(scope, 2), bus::peek(r8, 4), bus::peek(r21, 4));
+        return std::string(b);
+    });
+    EXPECT_EQ(report, t.want) << t.name;
+}
+
+const auto kOsc = static_cast<AlgorithmTypes::OSC_FREQ_E>(0x5A);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RegisterSetters,
+    ::testing::Values(
+        RegCase{"ByteSwapOn", [] { theLM_Phapi.EnableHWByteSwap(true); }, 0x0001,
+                "r5 0101 r6 0801 r26 0404 scope 0001 r8 00000008 r21 12AB3456"},
+        RegCase{"ByteSwapOff", [] { theLM_Phapi.EnableHWByteSwap(false); }, 0x0801,
+                "r5 0101 r6 0001 r26 0404 scope 0001 r8 00000008 r21 12AB3456"},
+        RegCase{"GngWsOn", [] { theLM_Phapi.SetGNGWSBit(true); }, 0x0001,
+                "r5 0181 r6 0001 r26 0404 scope 0001 r8 00000008 r21 12AB3456"},
+        RegCase{"ScopePinOnThroughThePlainFunction", [] { ScopePinSet(true); }, 0x0001,
+                "r5 0101 r6 0001 r26 0404 scope 0081 r8 00000008 r21 12AB3456"},
+        RegCase{"ScopePinOff", [] { theLM_Phapi.ScopePinSet(false); }, 0x0001,
+                "r5 0101 r6 0001 r26 0404 scope 0001 r8 00000008 r21 12AB3456"},
+        RegCase{"AddressShiftOn", [] { theLM_Phapi.EnableAddressShift(true); }, 0x0001,
+                "r5 0101 r6 0001 r26 0406 scope 0001 r8 00000008 r21 12AB3456"},
+        // With the byte swap on, the shift bit is inverted.
+        RegCase{"AddressShiftOnUnderByteSwap", [] { theLM_Phapi.EnableAddressShift(true); }, 0x0801,
+                "r5 0101 r6 0801 r26 0404 scope 0001 r8 00000008 r21 12AB3456"},
+        RegCase{"AddressShift32Mode1", [] { theLM_Phapi.Set32BitAddressShift(1); }, 0x0001,
+                "r5 0101 r6 0001 r26 0404 scope 0001 r8 00000008 r21 12AB3456"},
+        RegCase{"AddressShift32Mode0", [] { theLM_Phapi.Set32BitAddressShift(0); }, 0x0001,
+                "r5 0101 r6 0001 r26 0006 scope 0001 r8 00000008 r21 12AB3456"},
+        RegCase{"AddressShift32Other", [] { theLM_Phapi.Set32BitAddressShift(2); }, 0x0001,
+                "r5 0101 r6 0001 r26 0004 scope 0001 r8 00000008 r21 12AB3456"},
+        RegCase{"OscillatorOn", [] { theLM_Phapi.OSC_Control_A31(true, kOsc); }, 0x0001,
+                "r5 1101 r6 0001 r26 0404 scope 0001 r8 00000008 r21 125A3456"},
+        RegCase{"OscillatorOff", [] { theLM_Phapi.OSC_Control_A31(false, kOsc); }, 0x0001,
+                "r5 0101 r6 0001 r26 0404 scope 0001 r8 80000008 r21 12AB3456"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// Callbacks run at the wrapper's initialisation, ten at most; the debug
+// allocation records keep their order and close gaps.
+int g_calls = 0;
+void CountCall() { ++g_calls; }
+
+TEST(InitCallbacks, RunAtInitialisationTenAtMost) {
+    const std::string report = run_child([] {
+        for (int i = 0; i < 11; ++i) theLM_Phapi.InitCallbackSet(&CountCall);
+        MiniPlatform p;
+        theLM_Phapi.LMRegisterAPI(&p.host());
+        std::string out = "calls " + std::to_string(g_calls) + "\n";
+        for (const std::string& l : debug_texts())
+            if (l.find("InitializeCallBack") != std::string::npos || l.find("Max exceeded") != std::string::npos)
+                out += l + "\n";
+        return out;
+    });
+    std::string want = "calls 10\nLM_Phapi::InitCallbackSet: Max exceeded\n";
+    for (int i = 0; i < 10; ++i) want += "LM_Phapi: InitializeCallBack_" + std::to_string(i) + "\n";
+    EXPECT_EQ(report, want);
+}
+
+TEST(MallocRecords, AddRemoveDump) {
+    const std::string report = run_child([] {
+        int a = 0, b = 0, c = 0;
+        const std::string longName(150, 'f');
+        AddMallocInfo(&a, 10, "a.cpp");
+        AddMallocInfo(&b, 20, longName.c_str());
+        AddMallocInfo(&c, 30, "c.cpp");
+        RemoveMallocInfo(&a);
+        RemoveMallocInfo(&a);  // absent: nothing
+        ose::debug_clear();
+        DumpMallocInfo();
+        std::string out;
+        for (const std::string& l : debug_texts()) out += std::regex_replace(l, std::regex("0x[0-9A-F]+"), "P") + "\n";
+        return out;
+    });
+    // File names are cut to 100 characters.
+    EXPECT_EQ(report, "DumpMallocInfo:\nMALLOC: p=P, " + std::string(100, 'f') + " line 20\nMALLOC: p=P, c.cpp line 30\n");
+}
+
+}  // namespace

@@ -15,6 +15,10 @@
 
 #include "core/include/FlashProgAPI.h"
 
+#ifdef NANDPROG_COVERAGE
+extern "C" void __gcov_dump(void);
+#endif
+
 namespace forkchild {
 
 namespace {
@@ -45,6 +49,10 @@ void write_all(int fd, const std::string& s) {
     std::fflush(stderr);
     write_all(fd, report);
     ::close(fd);
+#ifdef NANDPROG_COVERAGE
+    // _exit skips the exit handlers that write the counts.
+    __gcov_dump();
+#endif
     ::_exit(code);
 }
 

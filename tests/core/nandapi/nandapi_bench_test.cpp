@@ -561,6 +561,19 @@ TEST(StateMachine, SwitchMaskAndStreamingSelectors) {
     EXPECT_FALSE(err.has_text);
 }
 
+// The load twin that picks the buffer half: bit 0x4000 set or cleared, the
+// start bit set, the sector count kept.
+TEST(StateMachine, HalfLoadSetsOrClearsTheHalfBit) {
+    Bench b(0xF112, 2);
+    NANDHardwareAPI* api = b.make();
+    b.nand.poke(0x218, 4, 0x0F000000);
+    api->SD_MassStorageLoad(true);
+    EXPECT_EQ(b.nand.peek(0x218, 4), 0x0F024000u);
+    b.nand.poke(0x218, 4, 0x0F004000);
+    api->SD_MassStorageLoad(false);
+    EXPECT_EQ(b.nand.peek(0x218, 4), 0x0F020000u);
+}
+
 TEST(StateMachine, CopyFromTheStreamWindowWraps) {
     Bench b(0xF112, 2);
     NANDHardwareAPI* api = b.make();
@@ -604,6 +617,21 @@ TEST(Destruction, RestoresDefaultsAndSurvivesARaisingStep) {
         if (l.find("Error at NANDAPI line ") == 0 && l.find(": Clear: SM busy fail") != std::string::npos)
             printed = true;
     EXPECT_TRUE(printed);
+}
+
+// The same restoring steps on demand, the object kept.
+TEST(Destruction, RestoreOnDemandKeepsTheObject) {
+    Bench b(0xF111, 4);
+    NANDHardwareAPI* api = b.make(true);
+    api->InitPins(pin(8), pin(166), pin(167), pin(165), pin(164));
+    const uint32_t live = LM_Phapi::LiveElements();
+    b.host.calls.clear();
+    b.nand.poke(0x90, 4, 0xFF);
+    api->RestoreHWDefaults();
+    EXPECT_EQ(LM_Phapi::LiveElements(), live);
+    EXPECT_EQ(b.sock.peek(0x08, 2) & 0x110u, 0u);
+    EXPECT_EQ(b.nand.peek(0x90, 4), 0u);
+    EXPECT_EQ(b.host.calls, std::vector<std::string>{"access 0"});
 }
 
 TEST(Destruction, StepsAfterARaisingStepStillRun) {

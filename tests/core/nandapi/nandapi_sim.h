@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/NANDAPI.h"
@@ -35,7 +36,8 @@ constexpr uint32_t kPageBytes = 2112;
 
 class Bench {
 public:
-    Bench(uint16_t version, uint8_t revision);
+    // settings: NAME=VALUE lines for the host.
+    Bench(uint16_t version, uint8_t revision, const std::string& settings = "");
     ~Bench();
     Bench(const Bench&) = delete;
     Bench& operator=(const Bench&) = delete;

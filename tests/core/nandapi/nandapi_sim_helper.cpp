@@ -13,6 +13,12 @@ host::HostConfig config() {
     return c;
 }
 
+host::Settings settings_of(const std::string& text) {
+    host::Settings s;
+    if (!text.empty()) s.load_text(text, "test");
+    return s;
+}
+
 PIN_NAME_E pin(int p) { return static_cast<PIN_NAME_E>(p); }
 
 void set_mask(FlashProgAPI& h, uint16_t data, uint16_t mask) {
@@ -22,8 +28,8 @@ void set_mask(FlashProgAPI& h, uint16_t data, uint16_t mask) {
 
 }  // namespace
 
-Bench::Bench(uint16_t version, uint8_t revision)
-    : ctl(version, revision, devs), host(config(), host::Settings{}), model(ctl) {
+Bench::Bench(uint16_t version, uint8_t revision, const std::string& settings)
+    : ctl(version, revision, devs), host(config(), settings_of(settings)), model(ctl) {
     board::install(board::type1());
     ctl.map();
     host.attach_model(&model);

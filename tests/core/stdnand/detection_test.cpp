@@ -391,3 +391,86 @@ TEST(Fill00, InitialBadBlocksGetZeroMarkPagesOnlyAtPowerUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mark read that never gets ready: the socket is reported (operation 6,
+// the mark's address); a stop ends the power-up, otherwise the socket is left
+// out and the scan goes on with the others.
+struct TimeOutCase {
+    const char* name;
+    host::MisCompareConfig::Kind policy;
+    bool powerupPasses;
+};
+
+class ScanReadTimeOut : public ::testing::TestWithParam<TimeOutCase> {};
+
+TEST_P(ScanReadTimeOut, ReportedThenStopOrGoOn) {
+    const TimeOutCase t = GetParam();
+    Job j = PowerJob({"Bad block handling type=999"});
+    j.miscompare.kind = t.policy;
+    j.devices = [](nand::NandArray& d) {
+        nand::FaultSpec f;
+        f.kind = nand::FaultSpec::Kind::BusyForever;
+        f.busy_mask = nand::kBusyRead;
+        f.once = true;
+        d.dut(2).add_fault(f);
+    };
+    const std::string out = RunJob(j, [&](const host::JobReport& r, host::ReplacementHost& h, SimState&, Checks& c) {
+        const host::OperationRecord* up = FindOp(r, "powerup");
+        if (t.powerupPasses)
+            c.expect(up && up->passed, OpSummary(up));
+        else
+            c.expect(up && up->has_error && up->error.code == 553 &&
+                         up->error.text == "Unknown error calling BadBlockMemUpdate",
+                     OpSummary(up));
+        bool reported = false;
+        for (const auto& m : r.miscompares)
+            reported = reported || (m.op == AlgorithmTypes::DEV_OP_BBM && m.mask == 0x4 && m.address == 2048);
+        c.expect(reported, "report (6, 0x4, 2048): " + MiscompareText(r));
+        c.expect(h.SocketStateGet(2) != 1, "socket 2 (DUT 2) out");
+        c.eq(h.SocketStateGet(1), 1, "socket 1 in");
+    });
+    EXPECT_EQ(out, "") << t.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, ScanReadTimeOut,
+                         ::testing::Values(TimeOutCase{"Stop", host::MisCompareConfig::kStop, false},
+                                           TimeOutCase{"GoOn", host::MisCompareConfig::kDefault, true}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// A page check that loses every socket ends the scan as failed.
+TEST(SchemeStyle, PageCheckWithoutSocketsLeft) {
+    Job j = PowerJob({"Bad block handling type=999", "bad block detection=1"});
+    j.script = [](bbmtest::TestScript& s) {
+        s.mark_style = 1;
+        s.mark_num_pages = [](int) { return 1; };
+        s.mark_query_page = [](int, int, int& page, uint16_t* expected, uint16_t* mask) {
+            page = 0;
+            for (int w = 0; w < 2112; ++w) {
+                expected[w] = 0xFFFF;
+                mask[w] = 0xFFFF;
+            }
+            return 1;
+        };
+        s.mark_analyze = [](int, int, uint16_t*) { return uint16_t{0}; };
+    };
+    j.devices = [](nand::NandArray& d) {
+        for (int dut = 0; dut < 4; ++dut) {
+            nand::FaultSpec f;
+            f.kind = nand::FaultSpec::Kind::BusyForever;
+            f.busy_mask = nand::kBusyRead;
+            f.once = true;
+            d.dut(dut).add_fault(f);
+        }
+    };
+    const std::string out = RunJob(j, [](const host::JobReport& r, host::ReplacementHost&, SimState&, Checks& c) {
+        const host::OperationRecord* up = FindOp(r, "powerup");
+        c.expect(up && up->has_error && up->error.text == "Unknown error calling BadBlockMemUpdate", OpSummary(up));
+        c.expect(DebugHas("No active sockets left!\n"), "debug line");
+        c.expect(!r.scan_unclosed, "scan closed");
+    });
+    EXPECT_EQ(out, "");
+}
+
+}  // namespace

@@ -280,6 +280,60 @@ TEST(ImageMark, SetModeChecksEveryImageBufferAndNamesTheSocket) {
     EXPECT_EQ(out, "");
 }
 
+// Mark descriptions with the 16-bit codes on an 8-bit bus: code 1 passes on
+// an erased word, code 2 fails on a written one and passes when nothing else
+// decides; the count names the codes applied.
+struct DescCase {
+    const char* name;
+    std::vector<uint16_t> desc;
+    std::vector<uint8_t> spare;  // page 1's first spare bytes
+    int applied;                 // 0: passes
+};
+
+class ImageMarkDesc : public ::testing::TestWithParam<DescCase> {};
+
+TEST_P(ImageMarkDesc, WordCodes) {
+    const DescCase& t = GetParam();
+    std::vector<uint8_t> image = MakeImage(2, 29);
+    for (uint32_t b = 0; b < 2; ++b)
+        for (uint32_t p = 0; p < 2; ++p)
+            for (uint32_t k = 0; k < 3; ++k) image[b * dataops::kBlockBytes + p * kPageBytes + 2048 + k] = 0xFF;
+    for (size_t k = 0; k < t.spare.size(); ++k) image[kPageBytes + 2048 + k] = t.spare[k];
+    Job j = DataJob("standard", 2, {"Bad block handling type=999"});
+    UseImage(j, image);
+    static std::vector<uint16_t> desc;
+    desc = t.desc;
+    // The description takes effect after the power-up scan, which reads the
+    // same codes with meanings of its own.
+    j.after_op = [](const host::OperationRecord& rec, host::ReplacementHost&, SimState&) {
+        if (rec.name == "powerup") bbmtest::CurrentScript().special_mark = desc;
+    };
+    const std::string out = RunJob(j, [&](const host::JobReport& r, host::ReplacementHost&, SimState&, Checks& c) {
+        const host::OperationRecord* p = FindOp(r, "program");
+        if (t.applied == 0) {
+            c.expect(p && p->passed, OpSummary(p));
+            c.eq(LogCount(r, "Datafile has invalid bad block mark"), 0, "no line");
+        } else {
+            const std::string text = "Datafile has invalid bad block mark: blk=0, page=1 BBmark != NULL i =  " +
+                                     std::to_string(t.applied) + "\n";
+            c.expect(p && p->has_error && p->error.code == 553 && p->error.text == text, OpSummary(p));
+            c.eq(LogCount(r, text), 1, "posted once");
+        }
+    });
+    EXPECT_EQ(out, "") << t.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImageMarkDesc,
+    ::testing::Values(DescCase{"ErasedWordPasses", {1, 15}, {0xFF, 0xFF}, 0},
+                      DescCase{"HalfWrittenWordUndecidedFails", {1, 15}, {0xFF, 0x00}, 1},
+                      DescCase{"WrittenWordFails", {2, 15}, {0x00, 0xFF}, 1},
+                      DescCase{"ErasedWordUnderCodeTwoPasses", {2, 15}, {0xFF, 0xFF}, 0},
+                      // The second code's word starts at the second byte.
+                      DescCase{"SecondWordWritten", {2, 2, 15}, {0xFF, 0xFF, 0x00}, 2},
+                      DescCase{"SecondWordErasedPassesByCodeOne", {2, 1, 15}, {0xFF, 0xFF, 0xFF}, 0}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 // ---------------------------------------------------------------- pre-programmed blocks
 
 TEST(PreProgrammed, ProgrammedAndVerifiedFirstAtTheImageOffsetOfItsBlock) {

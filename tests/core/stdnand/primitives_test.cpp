@@ -192,3 +192,149 @@ TEST(Primitives, FailStatusKeepsOnlyFourDuts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Address styles 0 to 8: the cycles of a full address and of a row-only one
+// (block 0x123: row 0x48C5 at page 5, 0x48C0 at page 0). The simulated part
+// takes four cycles; what the others make of the rest is not looked at.
+struct StyleCase {
+    uint32_t style;
+    std::vector<uint16_t> full, rowOnly;
+    bool command;
+};
+
+class AddressStyles : public ::testing::TestWithParam<StyleCase> {};
+
+TEST_P(AddressStyles, ExactCycles) {
+    const StyleCase t = GetParam();
+    Job j = PoweredJob();
+    const uint32_t style = t.style;
+    j.configure = [style](host::HostConfig&) { alg_params.addressStyle = style; };
+    const std::string out = RunDirect(j, [&](Direct& d, Checks& c) {
+        c.expect(d.op("initialize", [&] { d.alg().Initialize(); }), "initialize");
+        d.op("powerup", [&] { d.alg().PowerUp(); });
+        nand::Device& dev = d.devices().dut(2);
+        const uint32_t dieBlocks[4] = {0x123, 0x123, 0x123, 0x123};
+        d.alg().ResetDevice();
+        CELow(d);
+        dev.trace_clear();
+        dev.trace_enable(true);
+        d.alg().BlkAddSet(0x00, false, 0x123, dieBlocks, 5, 300, false);
+        const auto full = TraceOf(dev, nand::TraceEntry::Addr);
+        const auto cmds = TraceOf(dev, nand::TraceEntry::Cmd);
+        dev.trace_clear();
+        d.alg().BlkAddSet(0x60, false, 0x123, dieBlocks, 0, 300, true);
+        const auto row = TraceOf(dev, nand::TraceEntry::Addr);
+        dev.trace_enable(false);
+        c.expect(full == t.full, "full address");
+        c.expect(row == t.rowOnly, "row only");
+        c.eq(!cmds.empty() && cmds.back() == 0x00, t.command, "read command sent");
+        d.alg().ResetDevice();
+        d.devices().diag().clear();
+    });
+    EXPECT_EQ(out, "") << "style " << t.style;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, AddressStyles,
+    ::testing::Values(StyleCase{0, {0x00, 0xC5, 0x48}, {0xC0, 0x48}, true},
+                      StyleCase{1, {0x00, 0xC5, 0x48, 0x00}, {0xC0, 0x48, 0x00}, true},
+                      StyleCase{2, {0x00, 0x00, 0xC5, 0x48}, {0xC0, 0x48}, true},
+                      StyleCase{3, {0x00, 0x00, 0xC5, 0x48, 0x00}, {0xC0, 0x48, 0x00}, true},
+                      StyleCase{4, {0x00, 0x00, 0xC5, 0x48}, {0xC0, 0x48}, true},
+                      StyleCase{5, {0x00, 0x00, 0xC5, 0x48, 0x00}, {0xC0, 0x48, 0x00}, true},
+                      StyleCase{6, {0x00, 0x00, 0xC5, 0x48, 0x00}, {0xC0, 0x48, 0x00}, true},
+                      StyleCase{7, {0x00, 0x00, 0xC5, 0x48, 0x00}, {0xC0, 0x48, 0x00}, true},
+                      StyleCase{8, {}, {}, false}),
+    [](const auto& i) { return "Style" + std::to_string(i.param.style); });
+
+}  // namespace
+
+namespace {
+
+// With command-option bit 8 the per-DUT address bytes are written in place
+// with interrupts masked: each DUT still gets its own row.
+TEST(AddressCycles, InPlacePerDutCyclesGiveEachDutItsRow) {
+    Job j = PoweredJob();
+    j.configure = [](host::HostConfig&) { _parms.cmdOptions |= 0x100u; };
+    const std::string out = RunDirect(j, [](Direct& d, Checks& c) {
+        if (!PowerUp(d, c)) return;
+        const uint32_t dieBlocks[4] = {7, 300, 511, 1000};
+        CELow(d);
+        for (int i = 0; i < 4; ++i) {
+            d.devices().dut(i).trace_clear();
+            d.devices().dut(i).trace_enable(true);
+        }
+        d.alg().BlkAddSet(0x00, false, 0, dieBlocks, 3, 300, false);
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t row = dieBlocks[i] * 64 + 3;
+            const auto a = TraceOf(d.devices().dut(i), nand::TraceEntry::Addr);
+            c.expect(a == std::vector<uint16_t>({0x00, 0x00, static_cast<uint16_t>(row & 0xFF),
+                                                 static_cast<uint16_t>(row >> 8)}),
+                     "row of DUT " + std::to_string(i));
+            d.devices().dut(i).trace_enable(false);
+        }
+        d.alg().ResetDevice();
+        d.op("powerdown", [&] { d.alg().PowerDown(); });
+    });
+    EXPECT_EQ(out, "");
+}
+
+}  // namespace
+
+namespace {
+
+// The logical-block form of the address set-up goes through the scheme's
+// translation: each DUT gets the row of its own physical block.
+TEST(AddressCycles, LogicalBlockTranslatedPerDut) {
+    Job j = PoweredJob({"Bad block handling type=1"});
+    j.devices = [](nand::NandArray& d) {
+        nand::Profile p = d.dut(0).profile();
+        p.factory_bad = {1};
+        d.configure(0, p);
+    };
+    const std::string out = RunDirect(j, [](Direct& d, Checks& c) {
+        if (!PowerUp(d, c)) return;
+        CELow(d);
+        for (int i : {0, 1}) {
+            d.devices().dut(i).trace_clear();
+            d.devices().dut(i).trace_enable(true);
+        }
+        c.eq(d.alg().BlkAddSet(0x00, false, 3, 5, 300, false), 0, "set-up");
+        const std::vector<uint16_t> dut0 = TraceOf(d.devices().dut(0), nand::TraceEntry::Addr);
+        const std::vector<uint16_t> dut1 = TraceOf(d.devices().dut(1), nand::TraceEntry::Addr);
+        c.expect(dut0 == std::vector<uint16_t>({0x00, 0x00, (4 * 64 + 5) & 0xFF, (4 * 64 + 5) >> 8}), "DUT 0 skips its bad block 1");
+        c.expect(dut1 == std::vector<uint16_t>({0x00, 0x00, 3 * 64 + 5, 0x00}), "DUT 1 at block 3");
+        for (int i : {0, 1}) d.devices().dut(i).trace_enable(false);
+        d.alg().ResetDevice();
+        d.op("powerdown", [&] { d.alg().PowerDown(); });
+    });
+    EXPECT_EQ(out, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Each DUT's read register holds the word it drove in the last all-socket
+// read: after the ID check's closing reset, its status byte.
+TEST(Primitives, DutValuesAreEachDutsLastWord) {
+    Job j = PoweredJob();
+    j.devices = [](nand::NandArray& d) {
+        nand::FaultSpec f;
+        f.kind = nand::FaultSpec::Kind::WriteProtect;
+        d.dut(2).add_fault(f);
+    };
+    const std::string out = RunDirect(j, [](Direct& d, Checks& c) {
+        if (!PowerUp(d, c)) return;
+        c.expect(d.alg().IDCheck() != 0, "ID check");
+        uint16_t v[4] = {0, 0, 0, 0};
+        d.alg().GetDutsValue(v);
+        for (int i = 0; i < 4; ++i) c.eq(unsigned{v[i]}, i == 2 ? 0x60u : 0xE0u, "DUT " + std::to_string(i));
+        d.op("powerdown", [&] { d.alg().PowerDown(); });
+    });
+    EXPECT_EQ(out, "");
+}
+
+}  // namespace

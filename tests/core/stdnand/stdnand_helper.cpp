@@ -188,6 +188,7 @@ Direct::Direct(const Job& job) : impl_(new Impl) {
     ose::vclock_set(0);
     board::install(*board::profile_by_name("type1"));
     host_.reset(new host::ReplacementHost(cfg, std::move(settings)));
+    if (cfg.image_bytes) host_->load_image(*cfg.image_bytes);
     impl_->model.reset(new SimModel(cfg));
     if (job.devices) job.devices(impl_->model->devices_);
     host_->attach_model(impl_->model.get());

@@ -89,6 +89,44 @@ INSTANTIATE_TEST_SUITE_P(
                       AllowCase{"StateMachineOverStop", "accelerated", 2, true, true, 11}),
     [](const ::testing::TestParamInfo<AllowCase>& i) { return std::string(i.param.name); });
 
+// Set-mode pages on the processor path: a DUT's bit errors are counted over
+// the whole page and judged once, with one report naming the page.
+class SetModeAllowance : public ::testing::TestWithParam<std::pair<uint32_t, bool>> {};
+
+TEST_P(SetModeAllowance, ThreeBitErrorsJudgedOnce) {
+    const uint32_t allowance = GetParam().first;
+    const bool over = GetParam().second;
+    constexpr uint32_t kBlocks = 6;
+    Job j = DataJob("standard", kBlocks,
+                    {"Bad block handling type=999", "Error bits allowed in one page=" + std::to_string(allowance)});
+    UseImage(j, MakeImage(kBlocks, 43));
+    // Every page of every socket takes image page 0 in set mode.
+    j.script = [](bbmtest::TestScript& s) {
+        bbmtest::PageAnswer a;
+        a.mode = BadBlockMgr::DATA_MODE_SET;
+        a.window_offset = {0, 0, 0, 0};
+        s.any_page = a;
+    };
+    FlipAfterProgram(j, 1, 4, 2, {10, 20, 30});
+    const std::string out = RunJob(j, [&](const host::JobReport& r, host::ReplacementHost&, SimState&, Checks& c) {
+        const host::OperationRecord* v = FindOp(r, "verify");
+        c.expect(v && !v->has_error && v->result == 0, OpSummary(v));
+        c.eq(r.miscompares.size(), size_t{over ? 1u : 0u}, MiscompareText(r));
+        if (over && !r.miscompares.empty()) {
+            c.eq(r.miscompares[0].op, 5u, "op");
+            c.eq(unsigned{r.miscompares[0].mask}, 0x02u, "DUT 1");
+            c.eq(r.miscompares[0].address, 0x4002u, "block 4 page 2");
+        }
+        // The set-mode line has its own spacing.
+        c.eq(LogCount(r, "Dut#1 found ErrorBits#3 till byte#30 (in one page), block=#4, page =#2\n"), over ? 1 : 0,
+             "count line");
+        c.eq(LogCount(r, "Verify blk 4 page 2 - fail Skt3 (3 bit-errors)"), over ? 1 : 0, "judged once");
+    });
+    EXPECT_EQ(out, "");
+}
+INSTANTIATE_TEST_SUITE_P(Allowances, SetModeAllowance,
+                         ::testing::Values(std::make_pair(2u, true), std::make_pair(3u, false)));
+
 // The block budget on the state machine: each page within its allowance, the
 // block's sum over the budget.
 TEST(BlockBudget, StateMachineFailsThePageThatExhaustsIt) {

@@ -253,3 +253,78 @@ INSTANTIATE_TEST_SUITE_P(Cases, OtpPlace,
                          });
 
 }  // namespace
+
+namespace {
+
+using namespace streamtest;
+
+// With sector groups every sector's place and length come from its group:
+// sectors 1024 and 1025 are 0x400 bytes each, one after the other.
+constexpr uint32_t kGroupWords = 0x400;
+constexpr uint64_t kOtpStart = uint64_t{1024} * kBlock;
+
+std::vector<DEVSECTORGROUPS> OtpGroups(uint64_t otpSectors) {
+    return {{0, kBlock, 1024}, {kOtpStart, kGroupWords, otpSectors}, {0, 0, 0}};
+}
+
+uint8_t GroupByte(uint32_t i) { return static_cast<uint8_t>(i * 13 + 7); }
+
+ImagePageInfo GroupWindow(Rig& rig) {
+    ImagePageInfo w = rig.window(1024, 2, false);
+    for (uint32_t i = 0; i < 2 * kGroupWords; ++i) w.beg_data_p[i] = GroupByte(i);
+    return w;
+}
+
+std::vector<uint8_t> GroupPage(uint32_t sectorIndex, uint32_t column) {
+    std::vector<uint8_t> p(kPage, 0xFF);
+    for (uint32_t k = 0; k < kGroupWords; ++k) p[column + k] = GroupByte(sectorIndex * kGroupWords + k);
+    return p;
+}
+
+TEST(OtpGroups, PlaceAndLengthFromTheGroups) {
+    RigSpec spec = OtpSpec();
+    spec.groups = OtpGroups(2);
+    spec.cfg.miscompare.kind = host::MisCompareConfig::kStop;
+    const std::string out = RunRig(spec, [&](Rig& rig, Checks& c) {
+        c.expect(rig.start(), "start " + rig.error().text);
+        ImagePageInfo w = GroupWindow(rig);
+        c.eq(rig.program(w), 0, "program " + rig.error().text);
+        for (int d = 0; d < 4; ++d) {
+            c.expect(OtpPage(rig, d, kRow0) == GroupPage(0, 0), "OTP page 0 of DUT " + std::to_string(d));
+            c.expect(OtpPage(rig, d, kRow1) == GroupPage(1, 0x100), "OTP page 1 of DUT " + std::to_string(d));
+        }
+        c.eq(rig.verify(w), 0, "verify " + rig.error().text);
+        // A flip beyond the sector's length is not looked at; one inside it is.
+        rig.sim().devices().dut(1).add_fault(Flip(6, 0x100 + kGroupWords + 5));
+        c.eq(rig.verify(w), 0, "verify past the length");
+        rig.sim().devices().dut(1).add_fault(Flip(6, 0x100 + 9));
+        c.eq(rig.verify(w), 11, "verify inside the length");
+        c.eq(Miscompares(rig.host().policy().records()), "(5, 0x2, 0x2006, " + Hex(GroupByte(kGroupWords + 9)) + ") ",
+             "reports");
+    });
+    EXPECT_EQ(out, "");
+}
+
+// A sector no group holds is refused before any OTP access.
+TEST(OtpGroups, SectorOutsideEveryGroupIsRefused) {
+    RigSpec spec = OtpSpec();
+    spec.groups = OtpGroups(1);
+    const std::string out = RunRig(spec, [&](Rig& rig, Checks& c) {
+        c.expect(rig.start(), "start " + rig.error().text);
+        ImagePageInfo w = GroupWindow(rig);
+        nand::Device& dut0 = rig.sim().devices().dut(0);
+        dut0.trace_clear();
+        dut0.trace_enable(true);
+        c.eq(rig.program(w), -1, "program raised");
+        dut0.trace_enable(false);
+        c.eq(rig.error().code, 40u, "error");
+        bool opened = false;
+        for (const auto& e : dut0.trace()) opened = opened || (e.type == nand::TraceEntry::Cmd && e.value == 0x29);
+        c.expect(!opened, "no OTP access");
+        c.eq(BlankCheck(rig), -1, "blank check raised");
+        c.eq(rig.error().code, 40u, "blank check error");
+    });
+    EXPECT_EQ(out, "");
+}
+
+}  // namespace

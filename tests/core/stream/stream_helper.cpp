@@ -139,7 +139,12 @@ Rig::Rig(const RigSpec& spec) {
     host_->start_job();
     if (spec.otp) otp_.reset(new NAND_OTP_Info(*spec.otp));
     dies_ = spec.dies;
-    if (dies_.empty())
+    groups_ = spec.groups;
+    if (!groups_.empty())
+        alg_ = StdNand::CreateObj(&_parms, &_pins, groups_.data(), &alg_params, otp_.get(),
+                                  dies_.empty() ? nullptr : dies_.data(), nullptr, AlgorithmTypes::ALGO_TYPE_STDNAND,
+                                  0, 0, 0, 0, 0, false);
+    else if (dies_.empty())
         alg_ = StdNand::CreateObj(&_parms, &_pins, &_sects, &alg_params, otp_.get(), 0, 0, 0, 0, 0, false);
     else
         alg_ = StdNand::CreateObj(&_parms, &_pins, &_sects, &alg_params, otp_.get(), dies_.data(), 0, 0, 0, 0, 0,

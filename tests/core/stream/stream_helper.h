@@ -60,6 +60,9 @@ struct RigSpec {
     const NAND_OTP_Info* otp = nullptr;
     // A die table (empty: the device's one die).
     std::vector<NandDieInfo> dies;
+    // Sector groups, ended by an empty group (empty: the device's sector
+    // ranges); with groups the 64-bit factory builds the object.
+    std::vector<DEVSECTORGROUPS> groups;
     // Device profiles and faults before the job.
     std::function<void(nand::NandArray&)> devices;
     RigSpec();
@@ -96,6 +99,7 @@ private:
     std::unique_ptr<host::SimPlatform> sim_;
     std::unique_ptr<NAND_OTP_Info> otp_;
     std::vector<NandDieInfo> dies_;
+    std::vector<DEVSECTORGROUPS> groups_;
     StdNand* alg_ = nullptr;
     FlashProgError error_;
 };

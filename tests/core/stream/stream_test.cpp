@@ -127,10 +127,19 @@ std::vector<uint8_t> g_foreign(kPage, 0x5A);
 
 class StreamRefusal : public ::testing::TestWithParam<Refusal> {};
 
+// The refusal leaves the bus to the processor: the power-down re-check then
+// reads the factory marks the devices still hold.
 TEST_P(StreamRefusal, EndsTheRunWithItsError) {
     const Refusal& t = GetParam();
     RigSpec spec = Request10to19();
     if (t.spec) t.spec(spec);
+    spec.devices = [](nand::NandArray& d) {
+        for (int dut : {0, 2}) {
+            nand::Profile p = d.dut(dut).profile();
+            p.factory_bad = dut == 0 ? std::vector<uint32_t>{5} : std::vector<uint32_t>{7, 9};
+            d.configure(dut, p);
+        }
+    };
     const std::string out = RunRig(spec, [&](Rig& rig, Checks& c) {
         c.expect(rig.start(), "start");
         if (t.before) t.before(rig);
@@ -142,6 +151,11 @@ TEST_P(StreamRefusal, EndsTheRunWithItsError) {
         if (t.debug) c.expect(Debug().find(t.debug) != std::string::npos, std::string("debug ") + t.debug);
         // Nothing of the request was programmed.
         c.expect(BlockErased(rig.sim().devices(), 0, 10), "block 10 erased");
+        c.expect(rig.op("powerdown", [&] { rig.alg().PowerDown(); }), "powerdown raised " + rig.error().text);
+        for (const std::string& l : rig.host().event_log().entries())
+            c.expect(l.find("Inconsistent Bad Block Info") == std::string::npos, "power-down: " + l);
+        for (const auto& m : rig.host().policy().records())
+            c.expect(m.op != AlgorithmTypes::DEV_OP_BBM, "bad-block miscompare at power-down");
     });
     EXPECT_EQ(out, "") << t.name;
 }
