@@ -91,6 +91,22 @@ INSTANTIATE_TEST_SUITE_P(
                 0x18000000u, {{1, {993, 993, 993, 996}}, {60, {988, 988, 988, 991}}}, {}, 0}),
     [](const ::testing::TestParamInfo<XorCase>& i) { return RowName(i.index, i.param.what); });
 
+// Bad blocks are counted in target numbers: device block 993 is target 1,
+// device block 0 target 992 (in no partition).
+TEST(XorScheme, CountsConvertedBadBlocksPerPartition) {
+    SchemeHarness h(bbmtest::ThisDevice(), Select(86) + Table({{0, 63, 60}, {960, 1023, 60}}));
+    auto& m = dynamic_cast<BBMgr_BH200_Broadcom&>(h.Build());
+    ASSERT_EQ(h.PowerUp({{1, 0x4}, {31, 0x4}, {993, 0x2}}), 0);
+    EXPECT_EQ(m.BadCount(1, 0), 1u);
+    EXPECT_EQ(m.BadCount(1, 1), 0u);
+    EXPECT_EQ(m.BadCount(0, 0), 0u);
+    // Device blocks 1 and 31 are targets 993 and 1023.
+    EXPECT_EQ(m.BadCount(2, 0), 0u);
+    EXPECT_EQ(m.BadCount(2, 1), 2u);
+    EXPECT_EQ(m.LogicalOf(1), 993u);
+    EXPECT_EQ(m.LogicalOf(31), 1023u);
+}
+
 TEST(XorScheme, ConversionsAreInverse) {
     for (uint32_t blocks : {1024u, 2048u, 8192u}) {
         SchemeHarness h(Blocks(blocks), Select(86) + Table({{0, 63, 60}}));
