@@ -149,6 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"182: offset 1 in partition 0 and after", 182, {{0, 7, 6}, {8, 99, 80}}, 1, {{9, 0x2}}, false,
                 {{0, kNoBlock}, {1, All(0)}, {7, All(6)}, {8, kNoBlock}, {9, {8, 8, 8, 8}}, {10, {9, 10, 9, 9}}},
                 {}, {}, 0},
+        // A bad block below a partition's Start (here in partition 0's
+        // tail) does not move that partition's data off its first block.
+        MapCase{"182: a bad block below Start shifts nothing", 182, {{0, 7, 5}, {8, 99, 80}}, 2, {{6, 0x2}}, false,
+                {{7, All(5)}, {8, kNoBlock}, {9, kNoBlock}, {10, All(8)}, {11, All(9)}}, {}, {}, 0},
         // The unsigned count check passes a Length over its Size; the data
         // without a block still fails every socket.
         MapCase{"182: a Length over its Size fails every socket", 182, {{0, 7, 8}, {8, 9, 12}}, 0, {}, false,
