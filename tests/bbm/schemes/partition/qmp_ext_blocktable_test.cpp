@@ -62,7 +62,9 @@ TEST_P(BlockTable, EachSocketsPageZeroOfBlockZero) {
         EXPECT_EQ(Bytes(pg, 0, 8), std::vector<uint8_t>(8, 0xFF)) << s;
         EXPECT_EQ(Bytes(pg, 8, 40), c.tables[s]) << s;
         EXPECT_EQ(Bytes(pg, 40, 2048), std::vector<uint8_t>(2008, 0xFF)) << s;
-        if (!c.chunk0.empty()) EXPECT_EQ(Bytes(pg, 2048, 2052), c.chunk0[s]) << s;
+        if (!c.chunk0.empty()) {
+            EXPECT_EQ(Bytes(pg, 2048, 2052), c.chunk0[s]) << s;
+        }
         // Chunks 1..7 are erased bytes, the spare's tail is 0xFF.
         EXPECT_EQ(Bytes(pg, 2052, 2112), std::vector<uint8_t>(60, 0xFF)) << s;
     }
