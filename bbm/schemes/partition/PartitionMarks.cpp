@@ -33,6 +33,21 @@ void Qmp(const BadBlockMgr& mgr, MarkDesc& d) {
     if (valid != 0) d.Set(mgr, offset, code, kOffsetName);
 }
 
+// The v2.1 position replaces the default one; both are marked.
+void QmpV21(const BadBlockMgr& mgr, MarkDesc& d, bool words) {
+    const bool byte_wide = mgr.DevWordSize() == 1;
+    const uint32_t p0 = byte_wide && mgr.PageSize() == 512 ? 5 : 0;
+    const uint32_t p = Optional(mgr, "BB Mark position", p0);
+    const char* name = "BB Mark position";
+    if (byte_wide) {
+        d.Set(mgr, p0, kSpecialMarkLowAnd, name);
+        d.Set(mgr, p, kSpecialMarkLowAnd, name);
+        return;
+    }
+    d.Set(mgr, p0, kSpecialMarkWordAnd, name);
+    d.Set(mgr, words ? p : p / 2, kSpecialMarkWordAnd, name);
+}
+
 }  // namespace
 
 uint32_t MarkEntries(MarkRule rule, uint32_t qmp_entries) {
@@ -42,6 +57,8 @@ uint32_t MarkEntries(MarkRule rule, uint32_t qmp_entries) {
         case MarkRule::kFixedLargePage:
             return 55;
         case MarkRule::kFixedNfc:
+        case MarkRule::kQmpV21:
+        case MarkRule::kQmpV21Words:
             return 64;
         case MarkRule::kQmp:
             break;
@@ -64,6 +81,10 @@ void BuildMarkDescription(const BadBlockMgr& mgr, MarkDesc& desc, MarkRule rule,
     switch (rule) {
         case MarkRule::kQmp:
             Qmp(mgr, desc);
+            break;
+        case MarkRule::kQmpV21:
+        case MarkRule::kQmpV21Words:
+            QmpV21(mgr, desc, rule == MarkRule::kQmpV21Words);
             break;
         case MarkRule::kFixedSmallPage:
             Fixed(desc, 0, code);

@@ -40,6 +40,7 @@ void QmpPartitionScheme::Initialize() {
         if (m_mainarea_sz_bytes == 2048) entries = 64;
         if (m_mainarea_sz_bytes == 4096) entries = 224;
     }
+    if (m_variant.mark_use == bbm::MarkUse::kNever) return;
     bbm::BuildMarkDescription(*this, m_mark, m_variant.mark, entries, bbm::Source::kHostMemory, SchemeFile());
 }
 
@@ -73,6 +74,8 @@ int QmpPartitionScheme::HasSpecialBBmark() {
             return m_page_size <= 512 ? 1 : 0;
         case bbm::MarkUse::kLargePages:
             return m_page_size > 512 ? 1 : 0;
+        case bbm::MarkUse::kNever:
+            return 0;
         case bbm::MarkUse::kAlways:
             break;
     }

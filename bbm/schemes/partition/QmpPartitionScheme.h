@@ -27,7 +27,7 @@ enum class MarkLength : uint8_t {
     kByMainSize,  // 16, 64, 224 for 512, 2048, 4096 main bytes, else the spare's bytes
 };
 
-enum class MarkUse : uint8_t { kAlways, kSmallPages, kLargePages };
+enum class MarkUse : uint8_t { kAlways, kSmallPages, kLargePages, kNever };
 
 struct QmpVariant {
     const char* prefix;        // "QMP Partition": "<prefix> %d Start" etc.
@@ -37,6 +37,9 @@ struct QmpVariant {
     MarkRule mark;
     MarkLength mark_length;
     MarkUse mark_use;
+    // The v2.1 members.
+    bool signed_reserve = false;    // the reserve check signed: a Length over its Size fails
+    bool first_one_to_one = false;  // partition 0 block for block; block 7 must be good
 };
 
 constexpr const char* kReserveSktText = "Not enough blocks in partition %d on SKT %d \n";
@@ -67,7 +70,7 @@ public:
 protected:
     // The partition settings; a member that reads more extends it.
     virtual void ReadPartitionSettings();
-    void MapBlocks();
+    virtual void MapBlocks();
 
     const bbm::QmpVariant& m_variant;
     bbm::PartitionTable m_parts;
