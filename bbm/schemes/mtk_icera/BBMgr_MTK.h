@@ -1,7 +1,9 @@
 // "MTK File Trans format": up to 16 operator partitions; code partitions on
 // the skip walk, one FS area of 256-block regions whose blocks the image's
 // placement table distributes per socket; the boot block table, the ENFB
-// page, block-map pages and a pattern page per region are generated.
+// page, block-map pages and a pattern page per region are generated. The
+// format names no byte exchange, so on a 16-bit device the fields go into
+// the page buffer as they are.
 #pragma once
 
 #include <cstdint>
