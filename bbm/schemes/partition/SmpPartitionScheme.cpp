@@ -50,6 +50,11 @@ void SmpPartitionScheme::ReadPartitions() {
     // The boot partition keeps exactly one reserve block, whatever its Length.
     if (m_variant.kind == bbm::SmpKind::kOmapBoot && n > 0) m_parts.part[0].length = m_parts.part[0].size - 1;
     bbm::ValidatePartitions(*this, m_parts, bbm::PartitionRules{}, SchemeFile());
+    // A partition's reserve is taken out of the selection up to its End, so
+    // the next partition may not start inside it.
+    for (uint32_t j = 1; j < n; ++j) {
+        if (m_parts.part[j].start <= m_parts.part[j - 1].end) Raise(553, __LINE__, SchemeFile(), "Partition overlap.");
+    }
 }
 
 void SmpPartitionScheme::Select() {

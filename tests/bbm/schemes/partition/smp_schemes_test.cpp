@@ -341,6 +341,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"length over size", 149, SmpTable({{0, 639, 641}}), "Partition length exceeds partition size."},
         RefusalCase{"start past end", 66, SmpTable({{640, 639, 1}}), "Partition Start address exceeds end address."},
         RefusalCase{"overlap", 66, SmpTable({Blocks(0, 9, 8), Blocks(5, 19, 8)}), "Partition overlap."},
+        // Block 9 would be the first partition's reserve and the second's data.
+        RefusalCase{"start inside the reserve before", 149, SmpTable({Blocks(0, 9, 8), Blocks(9, 19, 8)}),
+                    "Partition overlap."},
         RefusalCase{"missing length", 66, "SMP Partition Number=1\nSMP Partition 1 Start=0\nSMP Partition 1 End=63\n",
                     "Missing parameter: SMP Partition 1 Length"},
         RefusalCase{"marker offset on the end code", 66,
