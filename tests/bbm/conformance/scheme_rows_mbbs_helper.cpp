@@ -19,6 +19,8 @@ std::string MbbsPartitions(const std::vector<std::array<uint32_t, 3>>& parts) {
 std::vector<Row> MakeRows() {
     std::vector<Row> out;
     out.push_back(R(243).Settings(MbbsPartitions({{0, 4, 8}, {8, 6, 12}})));
+    // Boot-loader groups of three over 0-5; the table window 1020-1023.
+    out.push_back(R(249).Settings(MbbsPartitions({{0, 6, 6}, {6, 6, 14}})));
     return out;
 }
 
