@@ -3,6 +3,7 @@
 // off directly (the target: at least 16 times the serial one).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -48,6 +49,30 @@ void BM_BitSerialReference(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 512);
 }
 BENCHMARK(BM_BitSerialReference);
+
+// Both in one run: the speed-up of the parity over the serial division.
+void BM_SpeedUpOverSerial(benchmark::State& state) {
+    const auto d = Sector();
+    uint8_t parity[8];
+    using Clock = std::chrono::steady_clock;
+    double fast = 0;
+    double serial = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 64; ++i) {
+            BCH_4bits_m13(d.data(), parity, 512, 8);
+            benchmark::DoNotOptimize(parity);
+        }
+        const auto t1 = Clock::now();
+        for (int i = 0; i < 4; ++i) benchmark::DoNotOptimize(SerialRemainder(d));
+        const auto t2 = Clock::now();
+        fast += std::chrono::duration<double>(t1 - t0).count() / 64;
+        serial += std::chrono::duration<double>(t2 - t1).count() / 4;
+    }
+    state.counters["speedup_ratio"] = fast > 0 ? serial / fast : 0;
+    state.counters["speedup_target_min"] = 16;
+}
+BENCHMARK(BM_SpeedUpOverSerial);
 
 }  // namespace
 

@@ -18,9 +18,10 @@ namespace {
 constexpr int kBits = 52;
 
 // The remainder register with x^51 at bit 63; bits 11..0 stay 0. Slice k,
-// row v: v * x^(8k + 52) mod g, so eight message bytes go in one step.
+// row v: v * x^(8k + 52) mod g, so sixteen message bytes go in one step.
+constexpr int kSlices = 16;
 struct Slices {
-    uint64_t t[8][256];
+    uint64_t t[kSlices][256];
 
     Slices() {
         const Bch& bch = Engine();
@@ -37,7 +38,7 @@ struct Slices {
                 if (top) r ^= g;
             }
             t[0][v] = r;
-            for (int k = 1; k < 8; ++k) {
+            for (int k = 1; k < kSlices; ++k) {
                 // Eight more zero bits.
                 for (int b = 0; b < 8; ++b) {
                     const bool top = (r >> 63) != 0;
@@ -67,11 +68,13 @@ void BCH_4bits_m13(const unsigned char* data, unsigned char* parity, int length,
     const size_t n = length > 0 && data != nullptr ? static_cast<size_t>(length) & ~size_t{1} : 0;
     uint64_t r = 0;
     size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const uint64_t v = r ^ load_be64(data + i);
-        r = s.t[7][v >> 56] ^ s.t[6][(v >> 48) & 0xFF] ^ s.t[5][(v >> 40) & 0xFF] ^ s.t[4][(v >> 32) & 0xFF] ^
-            s.t[3][(v >> 24) & 0xFF] ^ s.t[2][(v >> 16) & 0xFF] ^ s.t[1][(v >> 8) & 0xFF] ^ s.t[0][v & 0xFF];
-    }
+    const auto spread = [&s](uint64_t v, int k) {
+        return s.t[k + 7][v >> 56] ^ s.t[k + 6][(v >> 48) & 0xFF] ^ s.t[k + 5][(v >> 40) & 0xFF] ^
+               s.t[k + 4][(v >> 32) & 0xFF] ^ s.t[k + 3][(v >> 24) & 0xFF] ^ s.t[k + 2][(v >> 16) & 0xFF] ^
+               s.t[k + 1][(v >> 8) & 0xFF] ^ s.t[k][v & 0xFF];
+    };
+    for (; i + 16 <= n; i += 16) r = spread(r ^ load_be64(data + i), 8) ^ spread(load_be64(data + i + 8), 0);
+    for (; i + 8 <= n; i += 8) r = spread(r ^ load_be64(data + i), 0);
     for (; i < n; ++i) r = (r << 8) ^ s.t[0][(r >> 56) ^ data[i]];
     uint8_t out[bch4m13::kParityBytes];
     store_be64(out, r);  // x^51 at bit 7 of byte 0; the last 12 bits are 0
