@@ -1,7 +1,8 @@
 // Whole jobs of the MBBS BCH-4 table scheme on four sockets with different
 // factory bad blocks: the program job writes each socket's main and mirror
 // table page in physical form on the first two good blocks of the window;
-// the next job in the table style takes the bad blocks from them; a socket
+// the next job in the table style takes the bad blocks from them (a mirror
+// alone or a wrong parity will do); a socket
 // without a table beside tabled ones sends every socket back to the marks.
 #include <gtest/gtest.h>
 
@@ -83,9 +84,19 @@ TEST(MbbsTableJobs, ProgramWritesTablesAndTheNextJobReadsThem) {
               "");
 
     // A mark on DUT 2's block 8 that its table does not hold: the table wins.
+    // DUT 1 keeps only its mirror, both of DUT 0's tables have a wrong parity.
     jobrig::Job again = MbbsJob(dir.path() + "/d");
     again.settings.push_back("bad block detection=1");
-    again.devices = [](nand::NandArray& devs) { jobrig::WriteMark(devs.dut(2), 8, {0, 2048}); };
+    again.devices = [](nand::NandArray& devs) {
+        jobrig::WriteMark(devs.dut(2), 8, {0, 2048});
+        std::vector<uint8_t> blank(jobrig::kPageBytes, 0xFF);
+        devs.dut(1).write_page_raw(kMain[1], 0, blank.data());
+        for (uint32_t b : {kMain[0], kMirror[0]}) {
+            std::vector<uint8_t> page = jobrig::ReadPage(devs.dut(0), b, 0);
+            page[512] ^= 0x5A;
+            devs.dut(0).write_page_raw(b, 0, page.data());
+        }
+    };
     EXPECT_EQ(jobrig::RunJob(again,
                              [](const JobRun& run, Checks& c) {
                                  ExpectData(c, run, kBad);
