@@ -6,13 +6,6 @@
 
 namespace bch4m13 {
 
-const Bch& Engine() {
-    static Bch bch;
-    static const bool ready = bch.Init(13, 0x2E91, 4, false, Bch::Order::kMsbFirst);
-    (void)ready;
-    return bch;
-}
-
 namespace {
 
 constexpr int kBits = 52;
@@ -24,7 +17,10 @@ struct Slices {
     uint64_t t[kSlices][256];
 
     Slices() {
-        const Bch& bch = Engine();
+        // The generator comes from the engine (too large for a stack); the
+        // slices only regroup it.
+        static Bch bch;
+        bch.Init(13, 0x2E91, 4, false, Bch::Order::kMsbFirst);
         uint64_t g = 0;  // g without x^52, top-aligned
         for (int i = 0; i < kBits; ++i) {
             if (bch.GeneratorCoef(i)) g |= uint64_t{1} << (i + 64 - kBits);

@@ -11,9 +11,6 @@ namespace bch4m13 {
 
 constexpr int kParityBytes = 8;
 
-// The engine, built on first use.
-const Bch& Engine();
-
 }  // namespace bch4m13
 
 // Parity of the first 2 * (length / 2) bytes (the message goes 16 bits a
