@@ -230,7 +230,7 @@ std::string RunJob(const Job& job, const std::function<void(const JobRun&, Check
             if (std::getenv("E2E_DUMP")[0] == '2') out += run.debug;
         }
         return out;
-    }, forkchild::default_limit() * job.limit_factor);
+    });
     if (!forkchild::Succeeded(res)) return "child: " + res.describe() + "\n" + res.report;
     return res.report;
 }

@@ -55,9 +55,6 @@ struct Job {
     std::function<void(host::HostConfig&)> configure;
     // Skips the rig's own checks of a clean job (for jobs that end early on purpose).
     bool expect_clean = true;
-    // The child's wall-clock limit as a multiple of the default (whole-device
-    // jobs on a loaded machine need more).
-    uint32_t limit_factor = 1;
 };
 
 using Checks = testchecks::Checks;

@@ -49,7 +49,6 @@ TEST_P(DeviceTime, EveryOperationAsPinned) {
     job.blocks = {{0, p.blocks - 1}};
     job.pattern_blocks = p.blocks;
     job.configure = [&](host::HostConfig& cfg) { cfg.stream = p.stream; };
-    if (p.blocks > 16) job.limit_factor = 4;  // a whole device through the processor path is slow under load
     EXPECT_EQ(jobrig::RunJob(job, [&](const jobrig::JobRun& run, jobrig::Checks& c) {
         std::vector<uint64_t> got;
         for (const host::OperationRecord& o : run.report.operations) got.push_back(o.device_time_us);
