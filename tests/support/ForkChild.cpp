@@ -73,10 +73,13 @@ std::chrono::milliseconds default_limit() {
         const long s = std::strtol(env, &end, 10);
         if (end != env && *end == '\0' && s > 0) return std::chrono::seconds(s);
     }
+    // Generous: CI runs the three suites side by side, so a sanitized
+    // whole-device job may take several times its unloaded wall time. The
+    // limit only has to catch a hang before the suite's own time-out.
 #if defined(__powerpc__)
-    return std::chrono::seconds(300);
+    return std::chrono::seconds(750);
 #else
-    return std::chrono::seconds(60);
+    return std::chrono::seconds(150);
 #endif
 }
 

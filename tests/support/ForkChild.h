@@ -47,7 +47,7 @@ struct Result {
     std::string describe() const;
 };
 
-// The default limit: 60 s, five times that on the emulated PowerPC build;
+// The default limit: 150 s, five times that on the emulated PowerPC build;
 // NANDPROG_CHILD_TIMEOUT_S (seconds) overrides both.
 std::chrono::milliseconds default_limit();
 
