@@ -5,12 +5,14 @@
 
 namespace bbm {
 
-void MarkDesc::Create(const BadBlockMgr& mgr, uint32_t entries, Source src, const char* fail_text) {
+void MarkDesc::Create(const BadBlockMgr& mgr, uint32_t entries, Source src, const char* fail_text,
+                      const char* file) {
     if (codes_ != nullptr) return;
     const char* text = fail_text != nullptr ? fail_text : kNoMemoryText;
-    if (entries == 0 || entries > 0x10000u) mgr.Raise(553, __LINE__, kFrameworkFile, text);
+    const char* where = file != nullptr ? file : kFrameworkFile;
+    if (entries == 0 || entries > 0x10000u) mgr.Raise(553, __LINE__, where, text);
     uint8_t* bytes = AllocBytes(mgr, entries * 2, src);
-    if (bytes == nullptr) mgr.Raise(553, __LINE__, kFrameworkFile, text);
+    if (bytes == nullptr) mgr.Raise(553, __LINE__, where, text);
     // The codes are native values in storage the builder owns.
     codes_ = new (bytes) uint16_t[entries];
     for (uint32_t i = 0; i < entries; ++i) codes_[i] = kSpecialMarkIgnore;

@@ -13,8 +13,9 @@ class MarkDesc {
 public:
     // `entries` codes, all 0 but the end code at entries - 1. A second call
     // keeps what was built. 553 `fail_text` (default "No Enough memory
-    // allocated\n") when refused.
-    void Create(const BadBlockMgr& mgr, uint32_t entries, Source src, const char* fail_text = nullptr);
+    // allocated\n") when refused, naming `file` (default the framework's).
+    void Create(const BadBlockMgr& mgr, uint32_t entries, Source src, const char* fail_text = nullptr,
+                const char* file = nullptr);
     // 553 "Invalid setting for \"<name>\"" for a position at or past the end code.
     void Set(const BadBlockMgr& mgr, uint32_t pos, uint16_t code, const char* setting_name);
     // Moves the end code to an earlier position.
