@@ -1,0 +1,24 @@
+// The rows of the GBBM variants: the GBBM area settings with the RBA at the
+// device end and the logical PCB blocks among the selected ones.
+#include "tests/bbm/conformance/RowBuilder.h"
+
+namespace {
+
+using namespace rows;
+
+// UBA from block 0, RBA 1000..1023: user blocks 0..999, PCB blocks from 1000.
+const char* const kAreas =
+    "UBA area: Start block=0\nRBA area: Start block=1000\nRBA area: Number of blocks=24\n"
+    "Unlocked area: Start block=500\n";
+
+std::vector<Row> MakeRows() {
+    return {
+        R(28).Settings(std::string(kAreas) +
+                       "OS: Start block=0\nOS: Number of blocks=10\nLPCB location in image file=0\n")
+            .Blocks({{0, 3}, {10, 13}, {1000, 1002}}),
+    };
+}
+
+const conform::RowSet kRows(MakeRows);
+
+}  // namespace
