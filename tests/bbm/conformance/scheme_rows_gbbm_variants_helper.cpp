@@ -16,6 +16,11 @@ std::vector<Row> MakeRows() {
         R(28).Settings(std::string(kAreas) +
                        "OS: Start block=0\nOS: Number of blocks=10\nLPCB location in image file=0\n")
             .Blocks({{0, 3}, {10, 13}, {1000, 1002}}),
+        R(112)
+            .Settings(std::string(kAreas) +
+                      "NumOfPartEntry=1\nPartition 1 ID=256\nPartition 1 Attribute=512\nPartition 1 Start=0\n"
+                      "Partition 1 Length=5\nEPIAID=305419896\nEPIASize=4096\nEPIAInf1=SMD image\n")
+            .Blocks({{0, 3}, {10, 13}, {1000, 1005}}),
     };
 }
 

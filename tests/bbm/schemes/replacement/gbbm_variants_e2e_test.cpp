@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -157,6 +159,48 @@ TEST(GbbmVariantJobs, Gbbm2UpcbWritesItsPcbBlocksOverTheImageAndReadsThemBack) {
                 }),
             "");
     }
+}
+
+// AMAX GBBM v2.2 writes what GBBM v2.2 for the SMD image format writes, with
+// its rebuilds at block 0 page 0 of program and verify: each job's child
+// stores its devices' PCB blocks and first user blocks for the comparison.
+TEST(GbbmVariantJobs, AmaxWritesTheSameDevicesAsGbbm22) {
+    const AreaSet areas{0, 1000, 24, 8};
+    const std::array<std::vector<uint32_t>, 4> bad = {{{3}, {10, 1001}, {1023}, {5, 12, 1010}}};
+    jobrig::TempDir dir;
+    std::string dumps[2];
+    for (int k = 0; k < 2; ++k) {
+        const uint32_t id = k == 0 ? 95 : 112;
+        SCOPED_TRACE(id);
+        jobrig::Job job;
+        job.scheme = id;
+        job.settings = Lines(AreaText(areas) +
+                             "NumOfPartEntry=1\nPartition 1 ID=256\nPartition 1 Attribute=512\nPartition 1 Start=0\n"
+                             "Partition 1 Length=5\nEPIAID=305419896\nEPIASize=4096\nEPIAInf1=SMD\n");
+        job.blocks = {{0, 15}};
+        for (int d = 0; d < 4; ++d) job.factory_bad[d] = bad[d];
+        job.ops = {"initialize", "powerup", "erase", "program", "verify", "powerdown"};
+        const std::string path = dir.path() + "/" + std::to_string(id);
+        EXPECT_EQ(jobrig::RunJob(job,
+                                 [&](const JobRun& run, Checks& c) {
+                                     for (const host::OperationRecord& o : run.report.operations)
+                                         c.eq(jobrig::OpText(run.report, o.name), std::string("pass"), o.name);
+                                     std::ofstream out(path, std::ios::binary);
+                                     for (int d = 0; d < 4; ++d)
+                                         for (uint32_t b = 0; b < 1024; b = b == 15 ? 1000 : b + 1)
+                                             for (uint32_t p = 0; p < 3; ++p) {
+                                                 const Bytes page = jobrig::ReadPage(run.devices.dut(d), b, p);
+                                                 out.write(reinterpret_cast<const char*>(page.data()),
+                                                           static_cast<std::streamsize>(page.size()));
+                                             }
+                                     c.expect(out.good(), "the dump");
+                                 }),
+                  "");
+        std::ifstream in(path, std::ios::binary);
+        dumps[k].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(dumps[0].size(), size_t{4} * 40 * 3 * 2112);
+    EXPECT_TRUE(dumps[0] == dumps[1]);
 }
 
 }  // namespace
