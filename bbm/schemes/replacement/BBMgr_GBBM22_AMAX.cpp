@@ -1,7 +1,7 @@
 #include "bbm/schemes/replacement/BBMgr_GBBM22_AMAX.h"
 
 BB_DEFINE_SCHEME(BBMgr_GBBM22_AMAX, 112, "AMAX GBBM v2.2", "..\\BBMgr_GBBM22_AMAX")
-GBBM22_DEFINE_SLOTS(BBMgr_GBBM22_AMAX)
+GBBM22_DEFINE_SLOTS(BBMgr_GBBM22_AMAX, gbbm::kSmdVariant)
 
 void BBMgr_GBBM22_AMAX::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                                     uint8_t* pointer[MAX_SOCKET_NUM], ImagePageInfo& window) {

@@ -11,7 +11,6 @@
 namespace gbbm {
 
 namespace {
-constexpr uint32_t kKinds = 7;
 constexpr uint32_t kPartitionTableBytes = kMaxPartitions * kPartitionRecordBytes;
 constexpr uint32_t kTextBytes = 257;
 // PCB block numbers n.
@@ -22,9 +21,12 @@ constexpr uint32_t kSecondLpcb = 5;
 const char* const kPartitionFields[4] = {"ID", "Attribute", "Start", "Length"};
 }  // namespace
 
-const Plan V22Core::kPlan = {4, 2, 0, 254, 4};
+const V22Variant kSmdVariant = {{4, 2, 0, 254, 4}, 7, true};
+const V22Variant kPiaVariant = {{4, 2, 0, 127, 1}, 5, false};
 
-V22Core::V22Core(uint8_t bus_width) : m_bus_width(bus_width) { std::memset(m_EPIAInf, 0xFF, sizeof m_EPIAInf); }
+V22Core::V22Core(uint8_t bus_width, const V22Variant& variant) : m_bus_width(bus_width), m_variant(variant) {
+    std::memset(m_EPIAInf, 0xFF, sizeof m_EPIAInf);
+}
 
 void V22Core::Release(const BadBlockMgr& mgr) {
     pages.Release(mgr);
@@ -64,17 +66,25 @@ void V22Core::ReadEpia(BadBlockMgr& mgr, const char* file) {
 }
 
 uint32_t V22Core::ReadBeforeBase(BadBlockMgr& mgr, const char* file) {
-    InitializePartInfo(mgr, file);
-    return ReadPcbReserve(mgr, kPlan, file, areas);
+    if (m_variant.smd) {
+        InitializePartInfo(mgr, file);
+    } else {
+        m_parts.ReadUntilMissing(mgr, file);
+    }
+    return ReadPcbReserve(mgr, m_variant.plan, file, areas);
 }
 
 void V22Core::ReadAfterBase(BadBlockMgr& mgr, const char* file) {
     if (mgr.PageSize() == 1024 || mgr.PageSize() == 2048) Require2KComposition(mgr, file);
-    void* space = nullptr;
-    const uint32_t size = mgr.FlashApi()->WorkSpaceGet(&space);
-    if (space == nullptr || size < uint64_t{kKinds} * MAX_SOCKET_NUM * mgr.PageBytes())
-        mgr.Raise(545, __LINE__, file, "Work space too small for PCB pages");
-    pages.LayIn(mgr, static_cast<uint8_t*>(space), kKinds);
+    if (m_variant.smd) {
+        void* space = nullptr;
+        const uint32_t size = mgr.FlashApi()->WorkSpaceGet(&space);
+        if (space == nullptr || size < uint64_t{m_variant.kinds} * MAX_SOCKET_NUM * mgr.PageBytes())
+            mgr.Raise(545, __LINE__, file, "Work space too small for PCB pages");
+        pages.LayIn(mgr, static_cast<uint8_t*>(space), m_variant.kinds);
+    } else {
+        pages.EnsureHeap(mgr, m_variant.kinds);
+    }
     if (m_partition_table_p == nullptr) {
         m_partition_table_p = bbm::AllocBytes(mgr, kPartitionTableBytes, bbm::Source::kHeap);
         if (m_partition_table_p == nullptr) mgr.Raise(553, __LINE__, file, "No enough memory m_partition_table_p");
@@ -82,7 +92,7 @@ void V22Core::ReadAfterBase(BadBlockMgr& mgr, const char* file) {
     std::memset(m_partition_table_p, 0xFF, kPartitionTableBytes);
     ReadAreas(mgr, file, areas);
     PostUnlockedStart(mgr, areas);
-    ReadEpia(mgr, file);
+    if (m_variant.smd) ReadEpia(mgr, file);
     CheckAreas(mgr, areas, file);
     // The logical PCB blocks, wherever the UBA starts.
     SelectPcbBlocks(mgr, areas.uba_blocks, kPcbBlocks);
@@ -90,14 +100,16 @@ void V22Core::ReadAfterBase(BadBlockMgr& mgr, const char* file) {
 
 void V22Core::Calculate(const BadBlockMgr& mgr, BadBlkEntry* const lists[MAX_SOCKET_NUM]) {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        CalculateReplacementBlks(mgr, s, lists[s], areas, kPlan, pcb_blk[s]);
+        CalculateReplacementBlks(mgr, s, lists[s], areas, m_variant.plan, pcb_blk[s]);
         dbgprintf(" m_first_UPCB_blk[%d] = %d m_first_LPCB_blk[%d] = %d\n", s,
                   static_cast<int>(pcb_blk[s][kFirstUpcb]), s, static_cast<int>(pcb_blk[s][kFirstLpcb]));
     }
 }
 
-int V22Core::BuildPages(const BadBlockMgr& mgr, const char* file) {
-    for (uint32_t n = 0; n < m_NumOfPartEntry; ++n) {
+int V22Core::BuildPages(BadBlockMgr& mgr, const char* file) {
+    if (!m_variant.smd) m_parts.WriteRecords(mgr, m_partition_table_p, file);
+    const uint32_t entries = m_variant.smd ? m_NumOfPartEntry : m_parts.num;
+    for (uint32_t n = 0; m_variant.smd && n < m_NumOfPartEntry; ++n) {
         uint8_t* rec = m_partition_table_p + kPartitionRecordBytes * n;
         store_le32(rec, m_dwDevicePartitionID[n]);
         store_le32(rec + 4, m_dwDevicePartitionAttribute[n]);
@@ -107,12 +119,13 @@ int V22Core::BuildPages(const BadBlockMgr& mgr, const char* file) {
     bbm::FailTally tally;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         for (uint32_t k : {kPartitionPage, kUnlockedMap, kLockedMap, kEpiaPage})
-            std::memset(pages.Page(k, s), 0xFF, pages.Bytes());
-        if (MapTooSmall(mgr, s, kPlan, tally)) continue;
+            if (k < m_variant.kinds) std::memset(pages.Page(k, s), 0xFF, pages.Bytes());
+        if (MapTooSmall(mgr, s, m_variant.plan, tally)) continue;
         // Chosen before any content: the content does not fit the smaller pages.
-        const SpareForm form = ChooseSpareForm(mgr, SpareForm::k1K16, file);
+        SpareForm form = ChooseSpareForm(mgr, SpareForm::k1K16, file);
+        if (form == SpareForm::k2K && !m_variant.smd) form = SpareForm::k2KCode;
         const uint32_t* pcb = pcb_blk[s];
-        for (uint32_t k = 0; k < kKinds; ++k) {
+        for (uint32_t k = 0; k < m_variant.kinds; ++k) {
             uint8_t* buf = pages.Page(k, s);
             std::memset(buf, 0xFF, pages.Bytes());
             switch (k) {
@@ -120,16 +133,17 @@ int V22Core::BuildPages(const BadBlockMgr& mgr, const char* file) {
                     WritePcbHeader(buf, false, pcb[kSecondUpcb]);
                     break;
                 case kPartitionPage:
-                    WriteXsrPartitionPage(buf, kXsrVersion, m_partition_table_p, m_NumOfPartEntry);
+                    WriteXsrPartitionPage(buf, kXsrVersion, m_partition_table_p, entries);
                     break;
                 case kLockedHeader:
-                    WritePcbHeader(buf, true, pcb[kSecondLpcb]);
+                    // The PIA file's locked header names the block it is written into.
+                    WritePcbHeader(buf, true, pcb[m_variant.smd ? kSecondLpcb : kFirstLpcb]);
                     break;
                 case kUnlockedMap:
                 case kLockedMap:
                     WritePcbMap(
-                        buf, mgr.MainBytes(), kPlan.map_sectors, mgr.List(s), mgr.Listed(s),
-                        k == kUnlockedMap ? UnlockedMap(areas) : LockedMap(areas, kPlan),
+                        buf, mgr.MainBytes(), m_variant.plan.map_sectors, mgr.List(s), mgr.Listed(s),
+                        k == kUnlockedMap ? UnlockedMap(areas) : LockedMap(areas, m_variant.plan),
                         areas.rba_start);
                     break;
                 case kSecondUnlockedHeader:
@@ -183,6 +197,25 @@ bool V22Core::Compose2K(const BadBlockMgr& mgr, int s, uint32_t n, uint32_t page
     return true;
 }
 
+bool V22Core::ComposePia2K(const BadBlockMgr& mgr, int s, uint32_t n, uint32_t page) {
+    if ((n != kFirstUpcb && n != kFirstLpcb) || page > 1) return false;
+    const uint32_t main = mgr.MainBytes();
+    uint8_t* work = pages.Work(s);
+    const bool locked = n == kFirstLpcb;
+    if (page == 1) {
+        ArrangeMapV2(work, main, pages.Page(locked ? kLockedMap : kUnlockedMap, s), pages.Blank());
+    } else if (!locked) {
+        ArrangeHeaderV2(work, main, pages.Page(kUnlockedHeader, s), pages.Blank());
+    } else {
+        // Locked header twice, then the partition page twice, each with its own spare group.
+        const uint8_t* h = pages.Page(kLockedHeader, s);
+        const uint8_t* p = pages.Page(kPartitionPage, s);
+        const Piece pieces[4] = {{h, h + main}, {h, h + main}, {p, p + main}, {p, p + main}};
+        ::gbbm::Compose2K(work, main, pieces);
+    }
+    return true;
+}
+
 void V22Core::PageData(BadBlockMgr& mgr, uint32_t block, uint32_t page, BadBlockMgr::DATA_MODE_E& mode,
                        uint8_t* pointer[MAX_SOCKET_NUM], ImagePageInfo& window, const char* file) {
     if (block < areas.uba_blocks) {
@@ -230,11 +263,14 @@ void V22Core::PageData(BadBlockMgr& mgr, uint32_t block, uint32_t page, BadBlock
         pages.HandWork(mode, pointer);
         return;
     }
-    if (n == kSecondLpcb || !Compose2K(mgr, 0, n, page)) {
+    const auto compose = [&](int s) {
+        return m_variant.smd ? Compose2K(mgr, s, n, page) : ComposePia2K(mgr, s, n, page);
+    };
+    if (n == kSecondLpcb || !compose(0)) {
         pages.HandBlank(mode, pointer, true);
         return;
     }
-    for (int s = 1; s < MAX_SOCKET_NUM; ++s) Compose2K(mgr, s, n, page);
+    for (int s = 1; s < MAX_SOCKET_NUM; ++s) compose(s);
     pages.HandWork(mode, pointer);
 }
 

@@ -8,16 +8,28 @@
 #include <cstdint>
 
 #include "bbm/BadBlockMgr.h"
+#include "bbm/schemes/replacement/gbbm_partinfo.h"
 #include "bbm/schemes/replacement/gbbm_rules.h"
 
 namespace gbbm {
 
+// What a v2.2 scheme builds: SMD image format (EPIA page, second UPCB,
+// "NumOfPartEntry" partitions, buffers in the work space) or PIA file
+// (partitions until the first missing, heap buffers, its own 2 KB spare code
+// and pages, the PCB blocks read back).
+struct V22Variant {
+    Plan plan;
+    uint32_t kinds;  // page buffer kinds per socket
+    bool smd;
+};
+extern const V22Variant kSmdVariant;
+extern const V22Variant kPiaVariant;
+
 class V22Core {
 public:
     static constexpr uint32_t kPcbBlocks = 6;
-    static const Plan kPlan;
 
-    explicit V22Core(uint8_t bus_width);
+    V22Core(uint8_t bus_width, const V22Variant& variant);
 
     // Before the base Initialize: the partitions; returns the bad-block
     // allowance the base sizes its lists by.
@@ -28,7 +40,7 @@ public:
 
     void Calculate(const BadBlockMgr& mgr, BadBlkEntry* const lists[MAX_SOCKET_NUM]);
     // The page buffers of every socket from the lists as they stand.
-    int BuildPages(const BadBlockMgr& mgr, const char* file);
+    int BuildPages(BadBlockMgr& mgr, const char* file);
     void Translate(const BadBlockMgr& mgr, uint32_t logical, uint32_t physical[MAX_SOCKET_NUM],
                    const char* file) const;
     // Everything after the request's range check.
@@ -36,6 +48,8 @@ public:
                   uint8_t* pointer[MAX_SOCKET_NUM], ImagePageInfo& window, const char* file);
 
     uint32_t ProgBlocks() const { return areas.uba_blocks + kPcbBlocks; }
+    uint32_t ReadBlocks() const { return m_variant.smd ? areas.uba_blocks : ProgBlocks(); }
+    uint8_t PartitionNum() const { return m_parts.num; }
     uint32_t PcbBlock(int s, uint32_t n) const { return pcb_blk[s][n]; }
 
     Areas areas;
@@ -46,8 +60,11 @@ private:
     void ReadEpia(BadBlockMgr& mgr, const char* file);
     // A PCB page on 2 KB pages into the socket's work page; false: blank.
     bool Compose2K(const BadBlockMgr& mgr, int s, uint32_t n, uint32_t page);
+    bool ComposePia2K(const BadBlockMgr& mgr, int s, uint32_t n, uint32_t page);
 
     uint8_t m_bus_width;
+    const V22Variant& m_variant;
+    PartInfo m_parts;
     // Per socket, by PCB block number n.
     uint32_t pcb_blk[MAX_SOCKET_NUM][kPcbBlocks] = {};
     uint32_t m_EPIAID = 0;
@@ -67,7 +84,7 @@ private:
 // defines its PageDataGet.
 #define GBBM22_SCHEME_CLASS(Class)                                                         \
     explicit Class(const BB_SCHEME_PARAMS& p);                                             \
-    GBBM_SCHEME_SLOTS_OF(m_core.areas, m_core.areas.uba_blocks)                            \
+    GBBM_SCHEME_SLOTS_OF(m_core.areas, m_core.ReadBlocks())                                 \
     uint32_t NumBlocksProgGet() override { return m_core.ProgBlocks(); }                   \
     /* PCB block n (0 to 5) of a socket: two blank, first and second UPCB, */              \
     /* first and second LPCB. */                                                           \
@@ -83,8 +100,8 @@ private:                                                                        
     gbbm::V22Core m_core;
 
 // The slots of such a class but PageDataGet, in its .cpp after BB_DEFINE_SCHEME.
-#define GBBM22_DEFINE_SLOTS(Class)                                                                \
-    Class::Class(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p, 0), m_core(p.data_width) {           \
+#define GBBM22_DEFINE_SLOTS(Class, variant)                                                       \
+    Class::Class(const BB_SCHEME_PARAMS& p) : BadBlockMgr(p, 0), m_core(p.data_width, variant) {  \
         dbgprintf(#Class "::ctor\n");                                                             \
     }                                                                                             \
     void Class::Initialize() {                                                                    \
@@ -102,4 +119,12 @@ private:                                                                        
     }                                                                                             \
     void Class::BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) {          \
         m_core.Translate(*this, logical, physical, kFile);                                        \
+    }
+
+// PageDataGet of a v2.2 scheme without a page rule of its own.
+#define GBBM22_DEFINE_PAGES(Class)                                                                         \
+    void Class::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM], \
+                            ImagePageInfo& window) {                                                       \
+        if (block >= NumBlocksProgGet() || page >= m_pages_per_blk) Raise(40, __LINE__, kFile, nullptr);   \
+        m_core.PageData(*this, block, page, mode, pointer, window, kFile);                                 \
     }

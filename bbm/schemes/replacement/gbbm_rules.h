@@ -72,7 +72,9 @@ MapSelect LockedMap(const Areas& a, const Plan& plan);
 bool MapTooSmall(const BadBlockMgr& mgr, int s, const Plan& plan, bbm::FailTally& tally);
 
 // The spare written after a page's content, by main words per page.
-enum class SpareForm : uint8_t { kNone, k512, k1K16, k2K };
+// k2KCode: the 2 KB form with bytes 8-11 the sector's own 4-byte code
+// (complemented pair layout, then F0 or A0 for the parity of all its bits).
+enum class SpareForm : uint8_t { kNone, k512, k1K16, k2K, k2KCode };
 // 256 words: 552 "Under development."; other sizes than 512, 1024 and 2048:
 // 552 "Not defined spare area.". `form_512_16` is the variant's form for 512
 // words on a 16-bit bus.

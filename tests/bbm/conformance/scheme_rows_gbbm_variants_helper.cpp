@@ -21,6 +21,11 @@ std::vector<Row> MakeRows() {
                       "NumOfPartEntry=1\nPartition 1 ID=256\nPartition 1 Attribute=512\nPartition 1 Start=0\n"
                       "Partition 1 Length=5\nEPIAID=305419896\nEPIASize=4096\nEPIAInf1=SMD image\n")
             .Blocks({{0, 3}, {10, 13}, {1000, 1005}}),
+        R(77)
+            .Settings(std::string(kAreas) +
+                      "Partition 1 ID=256\nPartition 1 Attribute=512\nPartition 1 Start=0\nPartition 1 Length=5\n"
+                      "Partition Table Format start size=0\n")
+            .Blocks({{0, 3}, {10, 13}, {1000, 1005}}),
     };
 }
 

@@ -203,4 +203,61 @@ TEST(GbbmVariantJobs, AmaxWritesTheSameDevicesAsGbbm22) {
     EXPECT_TRUE(dumps[0] == dumps[1]);
 }
 
+// GBBM2.2 for PIA files: user blocks on their replacements, PCB block 3 of
+// every socket blank, the locked PCB's partition page, and a read job that
+// returns the six PCB blocks after the user blocks.
+TEST(GbbmVariantJobs, PiaFileWritesItsPcbBlocksAndReadsThemBack) {
+    const AreaSet areas{0, 1000, 24, 8};
+    struct Dut {
+        std::vector<uint32_t> bad;
+        std::map<uint32_t, uint32_t> replaced;
+        uint32_t pcb[6];
+    };
+    const std::array<Dut, 4> duts = {{{{3}, {{3, 1021}}, {1000, 1001, 1002, 1003, 1023, 1022}},
+                                      {{10, 1001}, {{10, 1005}}, {1000, 1002, 1003, 1004, 1023, 1022}},
+                                      {{1023}, {}, {1000, 1001, 1002, 1003, 1022, 1021}},
+                                      {{5, 12}, {{5, 1021}, {12, 1004}}, {1000, 1001, 1002, 1003, 1023, 1022}}}};
+    jobrig::Job job;
+    job.scheme = 77;
+    job.settings = Lines(AreaText(areas) +
+                         "Partition 1 ID=256\nPartition 1 Attribute=512\nPartition 1 Start=0\nPartition 1 Length=5\n"
+                         "Partition 2 ID=257\nPartition 2 Attribute=0\nPartition 2 Start=655360\n"
+                         "Partition 2 Length=262143\nPartition Table Format start size=1\n");
+    job.blocks = {{0, 15}};
+    for (int d = 0; d < 4; ++d) job.factory_bad[d] = duts[d].bad;
+    job.ops = {"initialize", "powerup", "erase", "program", "verify", "read", "powerdown"};
+    EXPECT_EQ(jobrig::RunJob(
+                  job,
+                  [&](const JobRun& run, Checks& c) {
+                      for (const host::OperationRecord& o : run.report.operations)
+                          c.eq(jobrig::OpText(run.report, o.name), std::string("pass"), o.name);
+                      c.expect(jobrig::LogHas(run.report, "Partition info number is 2 \n"), "the count line");
+                      // Bytes: 5 bytes are no whole block, 655360 bytes are 5 blocks.
+                      const Bytes part = XsrPage({{256, 512, 0, 0}, {257, 0, 5, 1}});
+                      for (int d = 0; d < 4; ++d) {
+                          const Dut& u = duts[d];
+                          for (uint32_t b = 0; b < 16; ++b) {
+                              const auto it = u.replaced.find(b);
+                              jobrig::ExpectBlock(c, run, d, b, it == u.replaced.end() ? b : it->second);
+                          }
+                          for (uint32_t p = 0; p < 64; ++p)
+                              c.expect(jobrig::ReadPage(run.devices.dut(d), u.pcb[3], p) == Bytes(2112, 0xFF),
+                                       "PCB block 3 of DUT " + std::to_string(d));
+                          const Bytes l0 = jobrig::ReadPage(run.devices.dut(d), u.pcb[4], 0);
+                          c.expect(Slice(l0.data(), 0, 12) == Slice(Header(true, u.pcb[4]).data(), 0, 12),
+                                   "locked header of DUT " + std::to_string(d));
+                          c.expect(Slice(l0.data(), 1024, 512) == part && Slice(l0.data(), 1536, 512) == part,
+                                   "partition page of DUT " + std::to_string(d));
+                      }
+                      const uint8_t* out = run.host.image().read_out_bytes();
+                      for (uint32_t n = 0; n < 6; ++n)
+                          for (uint32_t p = 0; p < 64; ++p) {
+                              const Bytes dev = jobrig::ReadPage(run.devices.dut(0), duts[0].pcb[n], p);
+                              c.expect(std::equal(dev.begin(), dev.end(), out + (uint64_t{1000 + n} * 64 + p) * 2112),
+                                       "read back of PCB block " + std::to_string(n));
+                          }
+                  }),
+              "");
+}
+
 }  // namespace
