@@ -5,7 +5,7 @@
 #pragma once
 
 #include "bbm/BBSchemeKit.h"
-#include "bbm/schemes/replacement/gbbm_rules.h"
+#include "bbm/schemes/replacement/gbbm2_blocks.h"
 
 class BBMgr_GBBM2 : public BadBlockMgr {
     BB_SCHEME_MEMBERS(BBMgr_GBBM2)
@@ -15,13 +15,7 @@ class BBMgr_GBBM2 : public BadBlockMgr {
     uint32_t NumBlocksProgGet() override { return m_areas.uba_blocks + 3; }
 
     // What the last power-up built (tests read it).
-    const gbbm::Areas& Areas() const { return m_areas; }
-    uint32_t LPCB(int s) const { return m_LPCB_blk[s]; }
-    uint32_t UPCB1(int s) const { return m_UPCB1_blk[s]; }
-    uint32_t UPCB2(int s) const { return m_UPCB2_blk[s]; }
-    const uint8_t* PcbPage(gbbm::SpecialBlock kind, int s) const { return m_pages.Page(kind, s); }
-
-    static const gbbm::Plan kPlan;
+    GBBM2_LAYOUT_MEMBERS
 
 private:
     void ReleaseOwned() { m_pages.Release(*this); }
@@ -29,8 +23,6 @@ private:
 
     uint8_t m_bus_width = 8;
     gbbm::Areas m_areas;
-    uint32_t m_LPCB_blk[MAX_SOCKET_NUM] = {0, 0, 0, 0};
-    uint32_t m_UPCB1_blk[MAX_SOCKET_NUM] = {0, 0, 0, 0};
-    uint32_t m_UPCB2_blk[MAX_SOCKET_NUM] = {0, 0, 0, 0};
+    gbbm::V2Pcb m_pcb;
     gbbm::PcbBuffers m_pages;
 };

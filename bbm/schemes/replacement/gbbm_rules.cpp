@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bbm/codes/EccGen.h"
 #include "bbm/common/BBSelect.h"
 #include "bbm/common/BBSettings.h"
 #include "platform/ose/ose.h"
@@ -169,6 +170,13 @@ void FinishPage(const BadBlockMgr& mgr, uint8_t* buf, SpecialBlock kind, SpareFo
             break;
         case SpareForm::k2K:
             WriteSpare2K(spare, mgr.SpareBytes());
+            break;
+        case SpareForm::k2KCode:
+            WriteSpare2K(spare, mgr.SpareBytes());
+            if (mgr.SpareBytes() >= 12) {
+                EccGen3To(buf, true, spare + 8);
+                spare[11] = HammingParts(buf, kSectorBytes).parity ? 0xA0 : 0xF0;
+            }
             break;
         case SpareForm::kNone:
             break;

@@ -72,7 +72,9 @@ MapSelect LockedMap(const Areas& a, const Plan& plan);
 bool MapTooSmall(const BadBlockMgr& mgr, int s, const Plan& plan, bbm::FailTally& tally);
 
 // The spare written after a page's content, by main words per page.
-enum class SpareForm : uint8_t { kNone, k512, k1K16, k2K };
+// k2KCode: the 2 KB form with bytes 8-11 the sector's own 4-byte code
+// (complemented pair layout, then F0 or A0 for the parity of all its bits).
+enum class SpareForm : uint8_t { kNone, k512, k1K16, k2K, k2KCode };
 // 256 words: 552 "Under development."; other sizes than 512, 1024 and 2048:
 // 552 "Not defined spare area.". `form_512_16` is the variant's form for 512
 // words on a 16-bit bus.
@@ -122,13 +124,16 @@ private:
 // order; the class holds `gbbm::Areas m_areas` and defines NumBlocksProgGet
 // (user blocks + its PCB blocks), Initialize, BlockNumTranslate, PageDataGet,
 // PCBBufferGenerate and CalculateReplacementBlks. A read job reads the user
-// blocks only; the PCB pages are built at every power-up.
-#define GBBM_SCHEME_SLOTS                                                                                \
+// blocks only (GBBM_SCHEME_SLOTS_READING: `read_blocks` blocks; _OF: areas
+// held elsewhere); the PCB pages are built at every power-up.
+#define GBBM_SCHEME_SLOTS GBBM_SCHEME_SLOTS_OF(m_areas, m_areas.uba_blocks)
+#define GBBM_SCHEME_SLOTS_READING(read_blocks) GBBM_SCHEME_SLOTS_OF(m_areas, read_blocks)
+#define GBBM_SCHEME_SLOTS_OF(areas, read_blocks)                                                         \
     void Initialize() override;                                                                          \
     void BlockNumTranslate(uint32_t logical, uint32_t physical[MAX_SOCKET_NUM]) override;                \
-    uint32_t NumBlocksReadGet() override { return m_areas.uba_blocks; }                                  \
+    uint32_t NumBlocksReadGet() override { return read_blocks; }                                         \
     uint32_t NumWordsProgPerPageGet(uint32_t block, uint32_t) override {                                 \
-        return gbbm::ProgWords(*this, block, m_areas);                                                   \
+        return gbbm::ProgWords(*this, block, areas);                                                     \
     }                                                                                                    \
     uint32_t NumWordsReadPerPageGet(uint32_t, uint32_t) override { return gbbm::ReadWords(*this); }      \
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t* pointer[MAX_SOCKET_NUM], \
