@@ -163,4 +163,89 @@ TEST(ImxNfcJobs, NextPowerUpTakesTheBadBlocksFromTheTables) {
     }), "");
 }
 
+// A digest of every page of the blocks a job may touch, per DUT.
+std::string Digest(const JobRun& run) {
+    std::string out;
+    for (int d = 0; d < 4; ++d) {
+        for (uint32_t b : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 1016u, 1017u, 1018u, 1019u, 1020u, 1021u, 1022u, 1023u}) {
+            for (uint32_t pg = 0; pg < jobrig::kPages; ++pg) {
+                uint32_t h = 2166136261u;
+                for (uint8_t x : jobrig::ReadPage(run.devices.dut(d), b, pg)) h = (h ^ x) * 16777619u;
+                out += std::to_string(h) + (jobrig::PageErased(run.devices.dut(d), b, pg) ? "e " : " ");
+            }
+        }
+    }
+    return out;
+}
+
+TEST(ImxNfcJobs, MeccWithoutTablesProgramsWhatTheMasterDoes) {
+    jobrig::TempDir dir;
+    std::string digests[2];
+    const uint32_t ids[2] = {220, 234};
+    for (int k = 0; k < 2; ++k) {
+        const std::string file = dir.path() + "/digest" + std::to_string(k);
+        EXPECT_EQ(jobrig::RunJob(TableJob(ids[k], {"BBT Enabled=1"}),
+                                 [&file](const JobRun& run, Checks& c) {
+                                     c.eq(run.report.exit_status, 0, "exit status");
+                                     c.expect(!jobrig::LogHas(run.report, "Added BB-TABLE"), "no table page");
+                                     FILE* f = std::fopen(file.c_str(), "w");
+                                     const std::string d = Digest(run);
+                                     std::fwrite(d.data(), 1, d.size(), f);
+                                     std::fclose(f);
+                                 }),
+                  "");
+        FILE* f = std::fopen(file.c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) digests[k].append(buf, n);
+        std::fclose(f);
+    }
+    EXPECT_FALSE(digests[0].empty());
+    EXPECT_EQ(digests[0], digests[1]);
+}
+
+// The on-chip ECC member answers the table style and supplies no table.
+struct DetectCase {
+    uint32_t detection;
+    bool passes;
+    const char* line;  // posted by the core, or null
+};
+
+class IeccDetection : public ::testing::TestWithParam<DetectCase> {};
+
+TEST_P(IeccDetection, OutcomeOfEachDetectionSetting) {
+    const DetectCase& dc = GetParam();
+    jobrig::Job job;
+    job.scheme = 257;
+    job.settings = Settings({"bad block detection=" + std::to_string(dc.detection), "Internal ECC Starting Block #=4"});
+    job.factory_bad = kBad;
+    job.blocks = {{0, 9}};
+    job.pattern_blocks = 10;
+    if (!dc.passes) {
+        job.ops = {"initialize", "powerup"};
+        job.expect_clean = false;
+    }
+    EXPECT_EQ(jobrig::RunJob(job, [&dc](const JobRun& run, Checks& c) {
+        if (dc.line != nullptr) c.expect(jobrig::LogHas(run.report, dc.line), dc.line);
+        if (!dc.passes) {
+            c.eq(jobrig::OpText(run.report, "powerup"), std::string("error 553 Unknown error calling BadBlockMemUpdate"),
+                 "power-up");
+            const auto reports = jobrig::ReportsFor(run.report, 0);
+            c.expect(!reports.empty() && reports[0].op == 7, "detection report");
+            return;
+        }
+        c.eq(run.report.exit_status, 0, "exit status");
+        for (int d = 0; d < 4; ++d) ExpectData(c, run, d);
+    }), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, IeccDetection,
+                         ::testing::Values(DetectCase{0, true, nullptr},
+                                           DetectCase{1, false, "BB mark style As error met"},
+                                           DetectCase{2, true, "Use BBMARK_DEFAULT BB mark style As error met"}),
+                         [](const ::testing::TestParamInfo<DetectCase>& i) {
+                             return "Detection" + std::to_string(i.param.detection);
+                         });
+
 }  // namespace
