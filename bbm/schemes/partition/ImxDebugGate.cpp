@@ -11,7 +11,7 @@ namespace bbm {
 void ImxDebugGate::Setup(const BadBlockMgr& mgr, Sink sink) {
     mgr_ = &mgr;
     sink_ = sink;
-    level_ = sink == Sink::kEventLog ? Optional(mgr, "Debug Messages in Eventlog", 1) : 0;
+    level_ = sink == Sink::kEventLog ? Optional(mgr, "Debug Messages in Eventlog", 1) : kTopLevel;
 }
 
 void ImxDebugGate::Line(uint32_t min_level, const char* fmt, ...) const {

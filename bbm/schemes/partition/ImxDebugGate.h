@@ -1,6 +1,7 @@
 // The diagnostic lines of the i.MX table schemes: posted to the event log
-// when the level of "Debug Messages in Eventlog" reaches a line's own level,
-// or, for a member without a level, printed to the debug port always.
+// when the level of "Debug Messages in Eventlog" (0..3) reaches a line's own
+// level; a member without a level prints every line of levels 0..3 to the
+// debug port.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,9 @@ public:
     void Setup(const BadBlockMgr& mgr, Sink sink);
 
     uint32_t Level() const { return level_; }
-    // Whatever rides on the level: always on the debug-port sink.
-    bool At(uint32_t min_level) const { return sink_ == Sink::kDebugPort || level_ >= min_level; }
+    static constexpr uint32_t kTopLevel = 3;
+    // Whatever rides on the level.
+    bool At(uint32_t min_level) const { return level_ >= min_level; }
     // The line when At(min_level); a line of level 0 always goes out.
     void Line(uint32_t min_level, const char* fmt, ...) const
 #if defined(__GNUC__)

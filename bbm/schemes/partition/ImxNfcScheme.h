@@ -22,10 +22,14 @@ enum class ImxTables : uint8_t {
     kBySetting,     // "BBT Enabled" 0 (or absent) writes the tables, 1 does not
     kRefusedOff,    // as kBySetting, but without tables only: 0 is refused
     kNone,          // no table partition; on-chip ECC from a starting block
+    kTopFour,       // always: the top four logical blocks on the four highest good ones
 };
 
+constexpr const char* kImxFoundText = "BB-Signature found in device: %d  block: %d  index: %d";
+constexpr const char* kImxOwnText = "BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.";
+
 struct ImxVariant {
-    const char* version_line;  // date, time, "BBT Enabled" (or the ECC block), level
+    const char* version_line;  // date, time, "BBT Enabled" (or the ECC block), level; null: none
     ImxTables tables;
     TableReadTexts read;
     bool page_line_with_tables_only;  // the "PageDataGet" line only where table pages are built
@@ -68,6 +72,9 @@ private:
     void CheckPartitions();
     void Select();
     void BuildMark();
+    void BuildMarkTopFour();
+    void MapTopFour(int s);
+    bool TopFour() const { return m_variant.tables == bbm::ImxTables::kTopFour; }
     void ListPartitions();
 
     const bbm::ImxVariant& m_variant;

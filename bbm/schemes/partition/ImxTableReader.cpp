@@ -45,11 +45,10 @@ int ImxTableReader::Analyze(const BadBlockMgr& mgr, int index, uint8_t** pages, 
         gate.Line(2, texts.hello, s, block, index, words, active, s, page[512], page[513]);
         if (!valid) continue;
         const int skt = static_cast<int>(BadBlockMgr::SocketNumChange(static_cast<uint32_t>(s) + 1));
-        gate.Line(1, "BB-Signature found in device: %d  block: %d  index: %d", skt, static_cast<int>(block), index);
+        gate.Line(1, texts.found, skt, static_cast<int>(block), index);
         const bool own = ImxNfcTablePage::Decode(page, work.Bytes(), mgr.MainBytes(), dev, block, bits_.Bytes(), s);
         if (own && gate.At(1)) {
-            gate.Line(1, "BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.", skt,
-                      static_cast<int>(block), index);
+            gate.Line(1, texts.own, skt, static_cast<int>(block), index);
             const uint32_t target = texts.select_read_block ? block : dev - 1;
             SelectRange(mgr, kSelectErase, target, target, true);
             SelectRange(mgr, kSelectProgram, target, target, true);

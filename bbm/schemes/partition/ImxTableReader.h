@@ -17,6 +17,8 @@ namespace bbm {
 struct TableReadTexts {
     const char* searching;  // index, block, main words; null: no such line
     const char* hello;      // DUT, block, index, main words, active mask, DUT, bytes 512 and 513
+    const char* found;      // socket number, block, index
+    const char* own;        // socket number, block, index
     // A table naming its own block bad selects that block (else the last
     // device block) for erase and programming.
     bool select_read_block;

@@ -19,6 +19,7 @@ std::vector<Row> MakeRows() {
     std::vector<Row> out;
     out.push_back(R(220).Settings(table).Blocks(top));
     out.push_back(R(234).Settings(table + "BBT Enabled=1\n").Blocks(top));
+    out.push_back(R(252).Settings(table).Blocks(top));
     out.push_back(R(257).Settings(Two(10, 19, 6) + "Internal ECC Starting Block #=10\n"));
     out.push_back(R(259).Settings(Two(10, 19, 6)));
     return out;

@@ -58,7 +58,9 @@ TEST_P(ImxPlacement, TableCopiesOnTheHighestGoodBlocks) {
     EXPECT_EQ(h.PowerUp(c.bad), 0);
     EXPECT_EQ(Maps(h, 120, 127)[0], c.map);
     for (const auto& l : c.lines) EXPECT_TRUE(Has(h, l)) << l;
-    if (c.lines.empty()) EXPECT_EQ(Count(h, "Mapped socket"), 0);
+    if (c.lines.empty()) {
+        EXPECT_EQ(Count(h, "Mapped socket"), 0);
+    }
     std::vector<std::array<uint32_t, 2>> got;
     for (const auto& r : h.Reports()) {
         EXPECT_EQ(r.mask, 1u);
