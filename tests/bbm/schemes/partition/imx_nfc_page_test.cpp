@@ -135,7 +135,9 @@ TEST_P(TablePageRead, OnlyTheMainSignatureCounts) {
     std::vector<uint8_t> out(kPage);
     const uint32_t n_words = static_cast<uint32_t>(c.page.size() / (c.width16 ? 2 : 1));
     EXPECT_EQ(ImxNfcTablePage::Read(words.data(), n_words, c.width16, out.data(), kPage), c.valid);
-    if (c.valid && !c.width16) EXPECT_EQ(out, c.page);
+    if (c.valid && !c.width16) {
+        EXPECT_EQ(out, c.page);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
