@@ -14,12 +14,12 @@ constexpr uint32_t kCodeBytes = 6;
 }  // namespace
 
 uint32_t BBMgrDatalight_v3MVECC::BlockMapGenerate(int d, uint32_t* map, bool) {
-    const uint32_t n = m_dev_blocks;
-    const uint32_t rba = n - m_blk_bad_max;
-    const uint32_t entries = bbm::FlashFxMapPage::Entries(m_mainarea_sz_bytes);
-    for (uint32_t k = 0; k < entries; ++k) map[k] = bbm::kFfxFree;
+    // `map` comes free from BMPBufferGenerate.
     BadBlkEntry* list = m_bad_blk_list[d];
     const uint32_t listed = m_bad_blk_listed[d];
+    const uint32_t n = m_dev_blocks;
+    const uint32_t entries = bbm::FlashFxMapPage::Entries(m_mainarea_sz_bytes);
+    const uint32_t rba = n - m_blk_bad_max;
     uint32_t k = 0;
     // The map lists the reserved area from the top without gaps; stopping at
     // its bottom keeps replacements off the image blocks.
