@@ -18,6 +18,7 @@ extern "C" {
 #include "bbm/codes/Monahans_BCH.h"
 #include "bbm/codes/Bch8Spare_code.h"
 #include "bbm/schemes/partition/RsSector_code.h"
+#include "bbm/schemes/partition/MixedStyleMap.h"
 
 namespace {
 
@@ -151,6 +152,18 @@ void BM_libfec_mixed512(benchmark::State& state) {
     Report(state, 512);
 }
 BENCHMARK(BM_libfec_mixed512);
+
+// The map unit's whole code as the map builder runs it: symbols and packing.
+void BM_MixedStyleParity512(benchmark::State& state) {
+    const auto d = Data(512);
+    uint8_t parity[mixed_style::kParityBytes];
+    for (auto _ : state) {
+        mixed_style::RsParity(d.data(), parity);
+        benchmark::DoNotOptimize(parity);
+    }
+    Report(state, 512);
+}
+BENCHMARK(BM_MixedStyleParity512);
 
 // ---- CRC-32 ----
 
