@@ -16,17 +16,6 @@ using namespace gbbmtest;
 using jobrig::Checks;
 using jobrig::JobRun;
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t end = text.find('\n', at);
-        out.push_back(text.substr(at, end - at));
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    return out;
-}
-
 // UBA from 0, RBA 1000..1023, the unlocked part from 8.
 const AreaSet kAreas{0, 1000, 24, 8};
 

@@ -189,4 +189,16 @@ inline Bytes V22Page(const std::vector<Bytes>& sectors, bool swap, uint32_t spar
     return p;
 }
 
+// Settings text as the job rig takes it: one NAME=VALUE per line.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        out.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return out;
+}
+
 }  // namespace gbbmtest

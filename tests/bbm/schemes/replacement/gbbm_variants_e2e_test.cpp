@@ -19,17 +19,6 @@ using namespace gbbmtest;
 using jobrig::Checks;
 using jobrig::JobRun;
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t end = text.find('\n', at);
-        out.push_back(text.substr(at, end - at));
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    return out;
-}
-
 Bytes Page(const std::vector<Bytes>& sectors, const std::vector<Bytes>& groups) {
     Bytes p;
     for (const Bytes& x : sectors) p.insert(p.end(), x.begin(), x.end());
